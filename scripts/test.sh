@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds both presets and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+jobs=$(nproc)
+status=0
+for preset in default asan; do
+  echo "== preset $preset"
+  cmake --preset "$preset" -DQV_WERROR=ON >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  if ! ctest --preset "$preset" -j "$jobs"; then
+    status=1
+  fi
+done
+exit $status

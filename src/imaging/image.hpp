@@ -1,0 +1,71 @@
+#pragma once
+// Raster images: the one place for pixels, PNG/JPEG in and out and resampling.
+// Used by the view, the comparison panel, the charts, the renderer and the tools.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace imaging {
+
+/// An 8-bit image, rows from the top, `channels` bytes per pixel
+/// (1 grey, 3 RGB, 4 RGBA; RGBA is not premultiplied).
+struct Image {
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    std::vector<std::uint8_t> pixels;
+
+    Image() = default;
+    Image(int w, int h, int c, std::uint8_t fill = 0);
+    std::uint8_t* row(int y) { return pixels.data() + static_cast<std::size_t>(y) * width * channels; }
+    const std::uint8_t* row(int y) const {
+        return pixels.data() + static_cast<std::size_t>(y) * width * channels;
+    }
+    bool empty() const { return width == 0 || height == 0; }
+    bool operator==(const Image&) const = default;
+};
+
+/// A failed read, decode or write; what() names the file and the reason.
+class ImageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// Reads a PNG or JPEG file (by its signature), keeping its layout as 1, 3 or 4
+/// channels (grey+alpha becomes RGBA, palettes expand, 16-bit drops to 8).
+Image read_image(const std::filesystem::path& path);
+
+/// Layout conversions; luminance as ITU-R 601-2 (L = R*299/1000 + G*587/1000 + B*114/1000).
+Image to_gray(const Image& image);
+Image to_rgb(const Image& image);
+Image to_rgba(const Image& image);
+
+/// PNG bytes of the image at the given zlib level (0..9); the same image always
+/// gives the same bytes.
+std::vector<std::uint8_t> encode_png(const Image& image, int zlib_level = 6);
+/// Writes PNG bytes to `path` through a temporary file in the same folder and a
+/// rename, so the file is either complete or left as it was.
+void write_file_atomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
+/// Box of pixels [x0, x1) × [y0, y1).
+struct Box {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool operator==(const Box&) const = default;
+};
+/// Bounding box of the pixels with any non-zero channel; none when all are zero.
+std::optional<Box> bbox(const Image& image);
+Image crop(const Image& image, const Box& box);
+/// Left-right mirror.
+Image mirror(const Image& image);
+
+enum class Filter { Nearest, Bilinear, Lanczos3 };
+/// Resizes to exactly w × h; bilinear and Lanczos widen their support when
+/// reducing, so a reduction averages every source pixel.
+Image resize(const Image& image, int w, int h, Filter filter);
+
+}  // namespace imaging

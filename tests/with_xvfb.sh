@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Runs one test program under its own X server. -displayfd lets Xvfb pick a free
+# display, so tests can run side by side without racing for a number.
+set -euo pipefail
+fifo=$(mktemp -u)
+mkfifo "$fifo"
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -dpi 96 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+xvfb_pid=$!
+trap 'kill $xvfb_pid 2>/dev/null || true; wait $xvfb_pid 2>/dev/null || true; rm -f "$fifo"' EXIT
+read -r -t 20 display <"$fifo"
+export DISPLAY=":$display"
+"$@"
