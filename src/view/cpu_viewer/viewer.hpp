@@ -1,0 +1,49 @@
+#pragma once
+// The CPU mesh renderer of the render worker: one loaded model, drawn on request.
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "analysis_core/core.hpp"
+#include "imaging/image.hpp"
+#include "view/cpu_viewer/mesh.hpp"
+
+namespace cpu_viewer {
+
+/// An RGB picture and its metres per pixel.
+struct Rendered {
+    imaging::Image image;
+    double mpp = 0.0;
+};
+
+class Viewer {
+  public:
+    /// A viewer with no model loaded; `threads` as for `rasterise` (1 = reference path).
+    explicit Viewer(const analysis_core::Core& core, int threads = 0);
+
+    std::optional<std::string> code;  ///< register code of the loaded model
+    std::vector<MeshPart> parts;      ///< the loaded model
+    double az = 90.0;                 ///< camera azimuth, degrees
+    double el = 0.0;                  ///< camera elevation, degrees
+    double zoom = 1.0;
+    bool fixed = false;  ///< fixed-scale framing (5 m / zoom image height)
+
+    /// Makes `code` the loaded model; returns at once when it already is. On failure the
+    /// model loaded before stays (unknown code, reader error, "No renderable mesh").
+    void load(const std::string& code);
+
+    /// Draws the model with the camera fields; size is (width, height), each at least 100.
+    Rendered render(const std::string& code, const std::string& mode, double scale, bool dark,
+                    std::pair<int, int> size, bool grid = false);
+
+    /// Empties the loaded parts.
+    void close();
+
+  private:
+    const analysis_core::Core& core_;
+    int threads_;
+};
+
+}  // namespace cpu_viewer
