@@ -30,7 +30,7 @@ struct MeshPart {
     std::vector<Vec3f> normals;   ///< unit per vertex, or zero where faces add up to nothing
     std::optional<std::vector<Vec2f>> uvs;  ///< one (u, v) per vertex as read
     std::optional<imaging::Image> texture;  ///< RGBA, row 0 at the top
-    std::string material;                   ///< material name ("material_0" when it has none)
+    std::string material;  ///< "material_0" for a nameless or placeholder material, empty for none
 };
 
 /// A failure of the mesh reader, or a mesh without any geometry ("No renderable mesh").
@@ -47,6 +47,9 @@ struct Geometry {
     std::optional<imaging::Image> image;    ///< the material's diffuse image, any layout
     std::string material;
 };
+
+/// Whether the geometry becomes a textured part: coordinates, one per vertex, and an image.
+bool has_texture(const Geometry& geometry);
 
 /// The opacity image that replaces a texture's alpha for (model code, material), if any.
 std::optional<std::string> alpha_map(const std::string& code, const std::string& material);
