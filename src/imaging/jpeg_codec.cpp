@@ -1,0 +1,123 @@
+// JPEG through libjpeg. Its error exit longjmps back here; as with PNG, the
+// function that calls setjmp keeps only plain data and caller-owned buffers.
+
+#include <csetjmp>
+#include <cstdio>
+#include <new>
+#include <vector>
+
+#include <jpeglib.h>
+// jerror.h needs jpeglib.h first.
+#include <jerror.h>
+
+#include <fmt/format.h>
+
+#include "imaging/codecs.hpp"
+
+namespace imaging {
+
+namespace {
+
+struct JpegErrors {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX] = "";
+    bool truncated = false;
+};
+
+void on_jpeg_error(j_common_ptr info) {
+    auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+    info->err->format_message(info, errors->message);
+    std::longjmp(errors->jump, 1);
+}
+
+// libjpeg only warns about a file that ends early and pads it with grey; a
+// picture with a grey band is not what the file holds, so it counts as an error.
+void on_jpeg_message(j_common_ptr info, int level) {
+    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) {
+        reinterpret_cast<JpegErrors*>(info->err)->truncated = true;
+    }
+}
+
+struct JpegDecoded {
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    std::vector<std::uint8_t> pixels;
+};
+
+bool decode_jpeg_raw(const std::uint8_t* data, std::size_t size, JpegDecoded* out,
+                     JpegErrors* errors) {
+    jpeg_decompress_struct info;
+    info.err = jpeg_std_error(&errors->manager);
+    errors->manager.error_exit = on_jpeg_error;
+    errors->manager.emit_message = on_jpeg_message;
+    if (setjmp(errors->jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&info, TRUE);
+    if (info.jpeg_color_space == JCS_GRAYSCALE) {
+        info.out_color_space = JCS_GRAYSCALE;
+    } else if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
+        std::snprintf(errors->message, sizeof errors->message, "CMYK images are not supported");
+        jpeg_destroy_decompress(&info);
+        return false;
+    } else {
+        info.out_color_space = JCS_RGB;
+    }
+    jpeg_start_decompress(&info);
+    out->width = static_cast<int>(info.output_width);
+    out->height = static_cast<int>(info.output_height);
+    out->channels = info.output_components;
+    if (out->width > detail::max_side || out->height > detail::max_side ||
+        static_cast<std::int64_t>(out->width) * out->height > detail::max_pixels) {
+        std::snprintf(errors->message, sizeof errors->message, "image is too large");
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    const std::size_t row_bytes = static_cast<std::size_t>(out->width) * out->channels;
+    bool allocated = true;
+    try {
+        out->pixels.resize(row_bytes * out->height);
+    } catch (const std::bad_alloc&) {
+        allocated = false;
+    }
+    if (!allocated) {
+        std::snprintf(errors->message, sizeof errors->message, "out of memory");
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = out->pixels.data() + info.output_scanline * row_bytes;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    if (errors->truncated) {
+        std::snprintf(errors->message, sizeof errors->message, "file is truncated");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+Image detail::decode_jpeg(std::span<const std::uint8_t> bytes, const std::filesystem::path& path) {
+    JpegDecoded decoded;
+    JpegErrors errors;
+    if (!decode_jpeg_raw(bytes.data(), bytes.size(), &decoded, &errors)) {
+        throw ImageError(
+            fmt::format("cannot read JPEG file '{}': {}", path.string(), errors.message));
+    }
+    Image image;
+    image.width = decoded.width;
+    image.height = decoded.height;
+    image.channels = decoded.channels;
+    image.pixels = std::move(decoded.pixels);
+    return image;
+}
+
+}  // namespace imaging

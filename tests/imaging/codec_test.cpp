@@ -1,0 +1,306 @@
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
+
+#include <gtest/gtest.h>
+
+#include "imaging/image.hpp"
+#include "imaging/png_fixture.hpp"
+#include "imaging/temp_dir.hpp"
+
+namespace imaging {
+namespace {
+
+using testing::PngLayout;
+using testing::TempDir;
+
+std::vector<std::uint8_t> file_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void put_bytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+Image pattern(int w, int h, int c) {
+    Image image(w, h, c);
+    for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+        image.pixels[i] = static_cast<std::uint8_t>((i * 37 + i / 7) & 0xff);
+    }
+    return image;
+}
+
+TEST(PngRoundTrip, EveryLayoutAndLevelReadsBackEqual) {
+    TempDir dir;
+    for (int channels : {1, 3, 4}) {
+        for (int level : {0, 2, 9}) {
+            const Image image = pattern(17, 5, channels);
+            const auto path = dir / "round.png";
+            write_file_atomic(path, encode_png(image, level));
+            EXPECT_EQ(read_image(path), image) << channels << " channels, level " << level;
+        }
+    }
+}
+
+TEST(PngEncode, SameImageGivesSameBytesAndLevelMatters) {
+    const Image image = pattern(64, 32, 3);
+    EXPECT_EQ(encode_png(image, 2), encode_png(image, 2));
+    EXPECT_NE(encode_png(image, 0), encode_png(image, 9));
+}
+
+TEST(PngEncode, RejectsWhatCannotBeAPng) {
+    Image bad_buffer(2, 2, 3);
+    bad_buffer.pixels.pop_back();
+    EXPECT_THROW(encode_png(Image()), ImageError);
+    EXPECT_THROW(encode_png(Image(0, 3, 1)), ImageError);
+    EXPECT_THROW(encode_png(Image(2, 2, 1), 10), ImageError);
+    EXPECT_THROW(encode_png(Image(2, 2, 1), -1), ImageError);
+    EXPECT_THROW(encode_png(bad_buffer), ImageError);
+}
+
+struct LayoutCase {
+    const char* name;
+    PngLayout layout;
+    Image expected;
+};
+
+Image image_of(int w, int h, int c, std::vector<std::uint8_t> pixels) {
+    Image image(w, h, c);
+    image.pixels = std::move(pixels);
+    return image;
+}
+
+TEST(PngDecode, ExpandsEveryStoredLayoutTo8Bits) {
+    std::vector<std::uint8_t> interlaced_rows;
+    Image interlaced(9, 9, 3);
+    for (int y = 0; y < 9; ++y) {
+        for (int x = 0; x < 9; ++x) {
+            for (int k = 0; k < 3; ++k) {
+                const auto v = static_cast<std::uint8_t>(x * 20 + y * 3 + k);
+                interlaced_rows.push_back(v);
+                interlaced.row(y)[x * 3 + k] = v;
+            }
+        }
+    }
+    const LayoutCase cases[] = {
+        {"grey 1-bit",
+         {4, 1, PNG_COLOR_TYPE_GRAY, 1, false, {}, {}, {0b1010'0000}},
+         image_of(4, 1, 1, {255, 0, 255, 0})},
+        {"grey 16-bit",
+         {2, 1, PNG_COLOR_TYPE_GRAY, 16, false, {}, {}, {0xff, 0xff, 0x80, 0x00}},
+         image_of(2, 1, 1, {255, 128})},
+        {"grey+alpha",
+         {2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, {}, {}, {10, 255, 20, 0}},
+         image_of(2, 1, 4, {10, 10, 10, 255, 20, 20, 20, 0})},
+        {"palette",
+         {3, 1, PNG_COLOR_TYPE_PALETTE, 8, false, {{1, 2, 3}, {40, 50, 60}}, {}, {1, 0, 1}},
+         image_of(3, 1, 3, {40, 50, 60, 1, 2, 3, 40, 50, 60})},
+        {"palette 4-bit with alpha",
+         {2, 1, PNG_COLOR_TYPE_PALETTE, 4, false, {{1, 2, 3}, {40, 50, 60}}, {0}, {0x01}},
+         image_of(2, 1, 4, {1, 2, 3, 0, 40, 50, 60, 255})},
+        {"RGB 16-bit",
+         {1, 1, PNG_COLOR_TYPE_RGB, 16, false, {}, {}, {0x00, 0x00, 0x80, 0x00, 0xff, 0xff}},
+         image_of(1, 1, 3, {0, 128, 255})},
+        {"RGBA",
+         {1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, {}, {}, {1, 2, 3, 4}},
+         image_of(1, 1, 4, {1, 2, 3, 4})},
+        {"interlaced RGB",
+         {9, 9, PNG_COLOR_TYPE_RGB, 8, true, {}, {}, interlaced_rows},
+         interlaced},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        const auto path = dir / "layout.png";
+        ASSERT_TRUE(testing::write_png_file(path, c.layout)) << c.name;
+        EXPECT_EQ(read_image(path), c.expected) << c.name;
+    }
+}
+
+std::vector<std::uint8_t> encode_jpeg(const Image& image) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(image.width);
+    info.image_height = static_cast<JDIMENSION>(image.height);
+    info.input_components = image.channels;
+    info.in_color_space = image.channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    for (int y = 0; y < image.height; ++y) {
+        JSAMPROW row = const_cast<JSAMPROW>(image.row(y));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::vector<std::uint8_t> bytes(buffer, buffer + size);
+    std::free(buffer);
+    return bytes;
+}
+
+TEST(JpegDecode, GreyAndColourKeepTheirLayout) {
+    TempDir dir;
+    for (int channels : {1, 3}) {
+        const Image image(16, 8, channels, 90);
+        const auto path = dir / "picture.jpg";
+        put_bytes(path, encode_jpeg(image));
+        const Image read = read_image(path);
+        ASSERT_EQ(read.width, 16);
+        ASSERT_EQ(read.height, 8);
+        ASSERT_EQ(read.channels, channels);
+        for (std::uint8_t v : read.pixels) EXPECT_NEAR(v, 90, 2);
+    }
+}
+
+TEST(ReadImage, BadFilesThrowNamingTheFile) {
+    TempDir dir;
+    std::vector<std::uint8_t> png = encode_png(pattern(40, 40, 3), 0);
+    std::vector<std::uint8_t> jpeg = encode_jpeg(pattern(40, 40, 3));
+    std::vector<std::uint8_t> bad_crc = png;
+    bad_crc[bad_crc.size() / 2] ^= 0x55;
+    const std::vector<std::uint8_t> text = {'h', 'e', 'l', 'l', 'o'};
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    } cases[] = {
+        {"empty.png", {}},
+        {"text.png", text},
+        {"signature-only.png", {png.begin(), png.begin() + 8}},
+        {"header-only.png", {png.begin(), png.begin() + 40}},
+        {"half.png", {png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2)}},
+        {"bad-crc.png", bad_crc},
+        {"half.jpg", {jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() / 2)}},
+        {"header.jpg", {jpeg.begin(), jpeg.begin() + 3}},
+    };
+    for (const auto& c : cases) {
+        const auto path = dir / c.name;
+        put_bytes(path, c.bytes);
+        try {
+            read_image(path);
+            ADD_FAILURE() << c.name << " was read";
+        } catch (const ImageError& e) {
+            EXPECT_NE(std::string(e.what()).find(path.string()), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_THROW(read_image(dir / "missing.png"), ImageError);
+    EXPECT_THROW(read_image(dir.path()), ImageError);
+}
+
+TEST(ReadImage, MissingFileSaysSo) {
+    try {
+        read_image("/nonexistent/folder/mask.png");
+        FAIL();
+    } catch (const ImageError& e) {
+        EXPECT_STREQ(
+            e.what(),
+            "cannot read image file '/nonexistent/folder/mask.png': No such file or directory");
+    }
+}
+
+// Files in `dir` other than `keep`: a failed write must leave no temporary file.
+std::vector<std::string> other_files(const std::filesystem::path& dir, const std::string& keep) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().filename() != keep) names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+TEST(WriteFileAtomic, ReplacesTheFileWhole) {
+    TempDir dir;
+    const auto path = dir / "chart.png";
+    const std::vector<std::uint8_t> first = {1, 2, 3};
+    const std::vector<std::uint8_t> second = {4, 5};
+    write_file_atomic(path, first);
+    write_file_atomic(path, second);
+    EXPECT_EQ(file_bytes(path), second);
+    EXPECT_TRUE(other_files(dir.path(), "chart.png").empty());
+}
+
+TEST(WriteFileAtomic, ReadOnlyFolderThrowsAndKeepsTheOldFile) {
+    TempDir dir;
+    const auto path = dir / "chart.png";
+    const std::vector<std::uint8_t> old = {9, 9, 9};
+    write_file_atomic(path, old);
+    namespace fs = std::filesystem;
+    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    const auto write_fails = [&] {
+        try {
+            write_file_atomic(path, std::vector<std::uint8_t>{1});
+        } catch (const ImageError&) {
+            return true;
+        }
+        return false;
+    };
+    if (::geteuid() == 0) {
+        // Root writes into any folder: try it as an unprivileged user in a child.
+        EXPECT_EXIT(
+            {
+                if (::setegid(65534) != 0 || ::seteuid(65534) != 0) std::_Exit(2);
+                std::_Exit(write_fails() ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    } else {
+        EXPECT_TRUE(write_fails());
+    }
+    EXPECT_EQ(file_bytes(path), old);
+    EXPECT_TRUE(other_files(dir.path(), "chart.png").empty());
+}
+
+TEST(WriteFileAtomic, FailedRenameRemovesTheTemporaryFile) {
+    TempDir dir;
+    const auto path = dir / "taken";
+    std::filesystem::create_directory(path);
+    put_bytes(path / "inside", std::vector<std::uint8_t>{7});
+    EXPECT_THROW(write_file_atomic(path, std::vector<std::uint8_t>{1, 2}), ImageError);
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+    EXPECT_TRUE(other_files(dir.path(), "taken").empty());
+    EXPECT_THROW(write_file_atomic(dir / "no-such-folder" / "x.png", std::vector<std::uint8_t>{1}),
+                 ImageError);
+}
+
+TEST(WriteFileAtomic, FailedWriteThrowsAndKeepsTheOldFile) {
+    TempDir dir;
+    const auto path = dir / "chart.png";
+    const std::vector<std::uint8_t> old(100, 3);
+    write_file_atomic(path, old);
+
+    // A file size limit makes the write itself fail part way, even for root.
+    const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit small = previous;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool threw = false;
+    try {
+        write_file_atomic(path, std::vector<std::uint8_t>(10000, 1));
+    } catch (const ImageError& e) {
+        threw = true;
+        EXPECT_NE(std::string(e.what()).find("chart.png"), std::string::npos) << e.what();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previous_handler);
+
+    EXPECT_TRUE(threw);
+    EXPECT_EQ(file_bytes(path), old);
+    EXPECT_TRUE(other_files(dir.path(), "chart.png").empty());
+}
+
+}  // namespace
+}  // namespace imaging

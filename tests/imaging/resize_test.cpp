@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include "imaging/image.hpp"
+
+namespace imaging {
+namespace {
+
+const char* filter_name(Filter f) {
+    switch (f) {
+        case Filter::Nearest:
+            return "nearest";
+        case Filter::Bilinear:
+            return "bilinear";
+        default:
+            return "lanczos";
+    }
+}
+
+constexpr Filter all_filters[] = {Filter::Nearest, Filter::Bilinear, Filter::Lanczos3};
+
+TEST(Resize, ConstantImageStaysConstant) {
+    const struct {
+        int w, h, to_w, to_h;
+    } sizes[] = {
+        {40, 30, 20, 15}, {40, 30, 7, 3}, {10, 10, 33, 21}, {100, 8, 9, 20}, {640, 480, 512, 384}};
+    // Opaque RGBA included: its premultiplied form is exact.
+    for (int channels : {1, 3, 4}) {
+        for (const auto& s : sizes) {
+            const Image source(s.w, s.h, channels, channels == 4 ? 255 : 173);
+            for (Filter f : all_filters) {
+                const Image out = resize(source, s.to_w, s.to_h, f);
+                EXPECT_EQ(out, Image(s.to_w, s.to_h, channels, channels == 4 ? 255 : 173))
+                    << filter_name(f) << " " << channels << "ch " << s.w << "x" << s.h << " to "
+                    << s.to_w << "x" << s.to_h;
+            }
+        }
+    }
+}
+
+TEST(Resize, SemiTransparentConstantStaysWithinOneLevel) {
+    // Filtering premultiplied 8-bit values cannot hold every colour of a
+    // semi-transparent pixel exactly: one level off is the best it can do.
+    Image image(30, 20, 4);
+    for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
+        image.pixels[i] = 173, image.pixels[i + 1] = 40, image.pixels[i + 2] = 250,
+        image.pixels[i + 3] = 173;
+    }
+    for (Filter f : all_filters) {
+        const Image out = resize(image, 11, 7, f);
+        for (std::size_t i = 0; i < out.pixels.size(); ++i) {
+            EXPECT_NEAR(out.pixels[i], image.pixels[i % 4], 1)
+                << filter_name(f) << " channel " << i % 4;
+        }
+    }
+}
+
+TEST(Resize, HalvingACheckerboardAverages) {
+    Image board(32, 32, 1);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) board.row(y)[x] = (x + y) % 2 ? 255 : 0;
+    }
+    for (Filter f : {Filter::Bilinear, Filter::Lanczos3}) {
+        const Image out = resize(board, 16, 16, f);
+        // The border sees the edge pixels repeated, which breaks the pattern.
+        for (int y = 2; y < 14; ++y) {
+            for (int x = 2; x < 14; ++x) EXPECT_NEAR(out.row(y)[x], 127.5, 1.0) << filter_name(f);
+        }
+    }
+}
+
+TEST(Resize, GreyStaysGreyAndMatchesTheColourPath) {
+    Image ramp(50, 20, 1);
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 50; ++x) ramp.row(y)[x] = static_cast<std::uint8_t>(x * 5 + y);
+    }
+    for (Filter f : all_filters) {
+        for (auto [w, h] : {std::pair{17, 9}, std::pair{120, 41}}) {
+            const Image grey = resize(ramp, w, h, f);
+            ASSERT_EQ(grey.channels, 1);
+            EXPECT_EQ(to_rgb(grey), resize(to_rgb(ramp), w, h, f))
+                << filter_name(f) << " " << w << "x" << h;
+        }
+    }
+}
+
+TEST(Resize, TransparentPixelsLendNoColour) {
+    Image image(8, 8, 4);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            std::uint8_t* p = image.row(y) + x * 4;
+            if (x < 4) {
+                p[0] = 200, p[3] = 255;  // opaque red
+            } else {
+                p[1] = 255, p[3] = 0;  // transparent green
+            }
+        }
+    }
+    for (Filter f : {Filter::Bilinear, Filter::Lanczos3}) {
+        const Image out = resize(image, 3, 3, f);
+        for (int i = 0; i < 9; ++i) {
+            const std::uint8_t* p = out.pixels.data() + i * 4;
+            EXPECT_EQ(p[1], 0) << filter_name(f);
+            // Lanczos rings where the alpha steps; bilinear keeps the colour.
+            if (f == Filter::Bilinear && p[3] != 0) {
+                EXPECT_NEAR(p[0], 200, 1);
+            }
+        }
+    }
+}
+
+TEST(Resize, NearestEnlargementRepeatsPixels) {
+    Image image(2, 1, 1);
+    image.pixels = {10, 20};
+    Image expected(4, 2, 1);
+    expected.pixels = {10, 10, 20, 20, 10, 10, 20, 20};
+    EXPECT_EQ(resize(image, 4, 2, Filter::Nearest), expected);
+}
+
+TEST(Resize, SameSizeIsACopyAndBadSizesThrow) {
+    const Image image(5, 4, 3, 9);
+    EXPECT_EQ(resize(image, 5, 4, Filter::Lanczos3), image);
+    EXPECT_THROW(resize(image, 0, 4, Filter::Bilinear), ImageError);
+    EXPECT_THROW(resize(image, 5, -1, Filter::Bilinear), ImageError);
+    EXPECT_THROW(resize(Image(), 5, 5, Filter::Bilinear), ImageError);
+}
+
+}  // namespace
+}  // namespace imaging
