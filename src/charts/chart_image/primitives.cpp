@@ -1,0 +1,68 @@
+#include "charts/chart_image/primitives.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "analysis_core/errors.hpp"
+
+namespace chart_image {
+
+namespace {
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+Rgb parse_color(std::string_view text) {
+    int v[6] = {};
+    bool ok = text.size() == 7 && text[0] == '#';
+    for (std::size_t i = 0; ok && i < 6; ++i) {
+        v[i] = hex_digit(text[i + 1]);
+        ok = v[i] >= 0;
+    }
+    if (!ok) throw analysis_core::ValueError("Unknown colour: \"" + std::string(text) + "\"");
+    return {v[0] * 16 + v[1], v[2] * 16 + v[3], v[4] * 16 + v[5]};
+}
+
+Rgb series_color(std::size_t i) {
+    return parse_color(COLORS[i % COLORS.size()]);
+}
+
+Rgb blend(std::string_view color, std::string_view base, double alpha) {
+    const Rgb c = parse_color(color);
+    const Rgb b = parse_color(base);
+    // nearbyint rounds in the default mode: to nearest, ties to even.
+    auto mix = [alpha](int cv, int bv) {
+        return static_cast<int>(std::nearbyint(cv * alpha + bv * (1 - alpha)));
+    };
+    return {mix(c.r, b.r), mix(c.g, b.g), mix(c.b, b.b)};
+}
+
+std::vector<double> ticks(double upper, int n) {
+    if (!std::isfinite(upper)) {
+        throw analysis_core::ValueError("Axis limit is not a finite number.");
+    }
+    if (upper <= 0) return {0.0, 0.2, 0.4, 0.6, 0.8, 1.0};
+    const double raw = upper / n;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    // A relative tolerance of 1e-12, so a raw step a hair above a nice one keeps it.
+    double step = 10 * power;
+    for (double m : {1.0, 2.0, 2.5, 5.0, 10.0}) {
+        if (m * power >= raw * 0.999999999999) {
+            step = m * power;
+            break;
+        }
+    }
+    const auto count = static_cast<long>(std::ceil(upper / step));
+    std::vector<double> out;
+    out.reserve(static_cast<std::size_t>(count) + 1);
+    for (long i = 0; i <= count; ++i) out.push_back(static_cast<double>(i) * step);
+    return out;
+}
+
+}  // namespace chart_image

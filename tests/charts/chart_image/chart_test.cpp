@@ -1,0 +1,188 @@
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "charts/chart_image/canvas.hpp"
+#include "charts/chart_image/chart.hpp"
+#include "charts/chart_image/fixture.hpp"
+#include "charts/chart_image/primitives.hpp"
+#include "charts/chart_image/series.hpp"
+
+namespace chart_image {
+namespace {
+
+const Palette LIGHT{"#f2f4f6", "#ffffff", "#18232c", "#52616d"};
+const Palette DARK{"#151b23", "#222c38", "#edf1f5", "#aebbc8"};
+
+Rgb at(const imaging::Image& im, int x, int y) {
+    const std::uint8_t* p = im.row(y) + 3 * x;
+    return {p[0], p[1], p[2]};
+}
+
+/// Pixels in the box [x0, x1) × [y0, y1) that differ from `c`.
+int count_not(const imaging::Image& im, int x0, int y0, int x1, int y1, Rgb c) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) n += at(im, x, y) == c ? 0 : 1;
+    }
+    return n;
+}
+
+class ChartTest : public ::testing::Test {
+  protected:
+    chart_fixture::DataRoot root;
+    analysis_core::Core core{root.base()};
+    ChartRenderer renderer{core};
+
+    static ChartSpec spec(const std::string& kind, std::vector<Entry> entries,
+                          const Palette& palette = LIGHT, bool sensitivity = false) {
+        ChartSpec s;
+        s.kind = kind;
+        s.entries = std::move(entries);
+        s.palette = palette;
+        s.font = 11;
+        s.sensitivity = sensitivity;
+        return s;
+    }
+    static Entry entry(const std::string& code, double speed = 30, double low = 0.8,
+                       double high = 0.8) {
+        return {code, {speed, 45.0, 1.2, 0.8, 1.0, low, high}};
+    }
+};
+
+TEST_F(ChartTest, FrameAndBackgroundFollowTheGeometry) {
+    for (const Palette& pal : {LIGHT, DARK}) {
+        for (const char* kind : {"Force vs wind speed", "Compare forces"}) {
+            const auto im = renderer.draw(spec(kind, {entry("AA"), entry("BB")}, pal));
+            ASSERT_EQ(im.width, 1280);
+            ASSERT_EQ(im.height, 880);
+            ASSERT_EQ(im.channels, 3);
+            const Rgb bg = parse_color(pal.bg);
+            for (auto [x, y] : {std::pair{0, 0}, {1279, 0}, {0, 879}, {1279, 879}}) {
+                EXPECT_EQ(at(im, x, y), bg) << kind << " corner " << x << "," << y;
+            }
+            // The top grid line (at ymax) lies on the frame's top edge; in the line layout
+            // the first vertical one on its left edge, in the bar layout the outline shows.
+            const Rgb grid = blend(pal.muted, pal.panel, 0.35);
+            EXPECT_EQ(at(im, 112, 144), grid) << kind;
+            EXPECT_EQ(at(im, 112, 150), is_bar_kind(kind) ? parse_color(pal.muted) : grid) << kind;
+            EXPECT_EQ(at(im, 111, 150), bg) << kind;  // just left of the frame
+            EXPECT_EQ(at(im, 113, 150), parse_color(pal.panel)) << kind;
+        }
+    }
+}
+
+TEST_F(ChartTest, ASingleBarIs74WideAtTheMiddle) {
+    const auto im = renderer.draw(spec("Compare forces", {entry("AA")}));
+    const Rgb bar = parse_color(COLORS[0]);
+    const int row = 700;  // inside the bar, between grid lines and away from any label
+    EXPECT_EQ(at(im, 661, row), bar);
+    EXPECT_EQ(at(im, 625, row), bar);
+    EXPECT_EQ(at(im, 697, row), bar);
+    EXPECT_EQ(at(im, 622, row), parse_color(LIGHT.panel));
+    EXPECT_EQ(at(im, 700, row), parse_color(LIGHT.panel));
+}
+
+TEST_F(ChartTest, NoCapturesGiveTheEmptyState) {
+    ChartSpec s = spec("Captured conditions", {entry("AA")}, LIGHT, true);
+    const auto im = renderer.draw(s);
+    const Rgb bg = parse_color(LIGHT.bg);
+    EXPECT_EQ(at(im, 112, 144), bg);                        // no frame
+    EXPECT_EQ(count_not(im, 0, 120, 1280, 400, bg), 0);     // nothing above the message
+    EXPECT_GT(count_not(im, 300, 420, 980, 460, bg), 100);  // the message
+    EXPECT_EQ(count_not(im, 0, 470, 1280, 880, bg), 0);     // no footnote, no legend
+    EXPECT_EQ(count_not(im, 0, 420, 250, 460, bg), 0);      // centred: clear of the left
+    EXPECT_GT(count_not(im, 40, 30, 500, 100, bg), 100);    // title and subtitle
+}
+
+TEST_F(ChartTest, SameSpecSameBytes) {
+    const ChartSpec s = spec("Force vs wind speed", {entry("AA", 30, 0.6, 1.0)}, DARK, true);
+    const auto a = renderer.chart(s);
+    ChartRenderer other(core);
+    EXPECT_EQ(a, other.chart(s));
+    EXPECT_EQ(a, renderer.chart(s));
+}
+
+TEST_F(ChartTest, EncodesAPngOfTheImage) {
+    const ChartSpec s = spec("Polar projected area", {entry("AA"), entry("BB")});
+    const auto bytes = renderer.chart(s);
+    const std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    ASSERT_GT(bytes.size(), 8u);
+    EXPECT_TRUE(std::equal(std::begin(signature), std::end(signature), bytes.begin()));
+    const auto path = root.base() / "chart.png";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    EXPECT_EQ(imaging::read_image(path), renderer.draw(s));
+}
+
+TEST_F(ChartTest, LargeFontPreferencesAreCapped) {
+    ChartSpec s = spec("Force vs Cd", {entry("AA")});
+    s.font = 14;
+    const auto a = renderer.chart(s);
+    s.font = 16;
+    EXPECT_EQ(a, renderer.chart(s));
+    s.font = 10;
+    EXPECT_NE(a, renderer.chart(s));
+}
+
+TEST_F(ChartTest, FootnoteAndErrorBarsFollowTheSensitivityRule) {
+    const Rgb bg = parse_color(LIGHT.bg);
+    auto footnote = [&](const ChartSpec& s) {
+        return count_not(renderer.draw(s), 40, 825, 200, 860, bg) > 0;
+    };
+    std::vector<nlohmann::ordered_json> snaps = {
+        {{"code", "AA"}, {"force_n", 10.0}, {"force_low_n", 8.0}, {"force_high_n", 12.0}}};
+    ChartSpec captured = spec("Captured conditions", {}, LIGHT, false);
+    captured.snapshots = snaps;
+    EXPECT_TRUE(footnote(captured));
+    EXPECT_FALSE(footnote(spec("Compare forces", {entry("AA", 30, 0.6, 1.0)})));
+    EXPECT_TRUE(footnote(spec("Compare forces", {entry("AA", 30, 0.6, 1.0)}, LIGHT, true)));
+    for (const char* kind : {"Force vs Cd", "Area vs wind direction", "Polar projected area"}) {
+        EXPECT_FALSE(footnote(spec(kind, {entry("AA", 30, 0.6, 1.0)}, LIGHT, true))) << kind;
+    }
+    // The error bar's stem runs through the bar's centre above the bar's top.
+    const auto im = renderer.draw(captured);
+    // ymax = 12 (ticks 0..12 by 2): the top of the bar at 10 N, the high cap at 12 N = T.
+    const double top = 735 - 10.0 / 12 * (735 - 144);
+    EXPECT_EQ(at(im, 661, int(top) - 20), parse_color(LIGHT.fg));
+}
+
+TEST_F(ChartTest, BandsTintWhatLiesUnder) {
+    // Low 0.4 and high 1.6 around 0.8: at 60 mph the band spans well above and below the line.
+    const auto im =
+        renderer.draw(spec("Force vs wind speed", {entry("AA", 30, 0.4, 1.6)}, LIGHT, true));
+    const Rgb col = parse_color(COLORS[0]);
+    const Rgb panel = parse_color(LIGHT.panel);
+    auto tinted = [&](int c, int p) { return (c * 45 + p * 210) / 255.0; };
+    // Right end of the sweep, x just inside the frame, between the curve and the high bound.
+    const auto s = series(core, spec("Force vs wind speed", {entry("AA", 30, 0.4, 1.6)}));
+    const double ymax = ticks(s[0].hi->back()).back();
+    const double y_mid = (s[0].y.back() + s[0].hi->back()) / 2;
+    const int row = int(735 - y_mid / ymax * (735 - 144));
+    const Rgb got = at(im, 870, row);
+    EXPECT_NEAR(got.r, tinted(col.r, panel.r), 2);
+    EXPECT_NEAR(got.g, tinted(col.g, panel.g), 2);
+    EXPECT_NEAR(got.b, tinted(col.b, panel.b), 2);
+}
+
+TEST_F(ChartTest, ErrorsReachTheCaller) {
+    EXPECT_THROW(renderer.chart(spec("Pie chart", {entry("AA")})), analysis_core::ValueError);
+    Palette bad = LIGHT;
+    bad.muted = "grey";
+    EXPECT_THROW(renderer.chart(spec("Force vs Cd", {entry("AA")}, bad)),
+                 analysis_core::ValueError);
+}
+
+TEST(Canvas, CoordinatesNamePixelCentres) {
+    Canvas c(20, 10, {0, 0, 0});
+    c.box(2, 3, 4, 5, {255, 255, 255});
+    const auto im = c.to_rgb();
+    EXPECT_EQ(at(im, 2, 3), (Rgb{255, 255, 255}));
+    EXPECT_EQ(at(im, 4, 5), (Rgb{255, 255, 255}));
+    EXPECT_EQ(at(im, 1, 3), (Rgb{0, 0, 0}));
+    EXPECT_EQ(at(im, 5, 5), (Rgb{0, 0, 0}));
+}
+
+}  // namespace
+}  // namespace chart_image
