@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,7 +22,9 @@ struct Image {
 
     Image() = default;
     Image(int w, int h, int c, std::uint8_t fill = 0);
-    std::uint8_t* row(int y) { return pixels.data() + static_cast<std::size_t>(y) * width * channels; }
+    std::uint8_t* row(int y) {
+        return pixels.data() + static_cast<std::size_t>(y) * width * channels;
+    }
     const std::uint8_t* row(int y) const {
         return pixels.data() + static_cast<std::size_t>(y) * width * channels;
     }
@@ -32,7 +34,7 @@ struct Image {
 
 /// A failed read, decode or write; what() names the file and the reason.
 class ImageError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -67,5 +69,18 @@ enum class Filter { Nearest, Bilinear, Lanczos3 };
 /// Resizes to exactly w × h; bilinear and Lanczos widen their support when
 /// reducing, so a reduction averages every source pixel.
 Image resize(const Image& image, int w, int h, Filter filter);
+
+struct Size {
+    int width = 0;
+    int height = 0;
+    bool operator==(const Size&) const = default;
+};
+/// The size of a w × h image reduced to fit within max_w × max_h, keeping its
+/// aspect ratio: the side that limits takes its bound, the other the neighbouring
+/// whole number that keeps the ratio closer (the lower one on a tie), at least 1.
+/// A size that fits already is returned unchanged: it never enlarges.
+Size fit_within(int w, int h, int max_w, int max_h);
+/// The image resized to fit_within its size and the bounds; one that fits is returned as it is.
+Image thumbnail(const Image& image, int max_w, int max_h, Filter filter = Filter::Bilinear);
 
 }  // namespace imaging

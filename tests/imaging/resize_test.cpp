@@ -124,5 +124,39 @@ TEST(Resize, SameSizeIsACopyAndBadSizesThrow) {
     EXPECT_THROW(resize(Image(), 5, 5, Filter::Bilinear), ImageError);
 }
 
+TEST(FitWithin, LimitingSideTakesItsBoundOtherRoundsToTheCloserRatio) {
+    const struct {
+        int w, h, max_w, max_h;
+        Size expected;
+    } cases[] = {
+        {400, 300, 512, 512, {400, 300}},    // fits: unchanged, never enlarged
+        {512, 512, 512, 512, {512, 512}},    //
+        {1024, 600, 512, 512, {512, 300}},   // exact
+        {600, 1024, 512, 512, {300, 512}},   //
+        {1280, 880, 640, 880, {640, 440}},   //
+        {1280, 880, 1000, 500, {727, 500}},  // 727.27: down
+        {1000, 999, 512, 512, {512, 511}},   // 511.49: down
+        {999, 1000, 512, 512, {511, 512}},   //
+        {1000, 3, 512, 512, {512, 2}},       // 1.536: up
+        {5000, 1, 512, 512, {512, 1}},       // at least one pixel
+        {1, 5000, 512, 512, {1, 512}},       //
+        {3, 2, 2, 2, {2, 1}},                // 1.33: down
+        {7, 4, 4, 4, {4, 2}},                // 2.29: down
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fit_within(c.w, c.h, c.max_w, c.max_h), c.expected)
+            << c.w << "x" << c.h << " in " << c.max_w << "x" << c.max_h;
+    }
+    EXPECT_THROW(fit_within(0, 5, 10, 10), ImageError);
+    EXPECT_THROW(fit_within(5, 5, 0, 10), ImageError);
+}
+
+TEST(Thumbnail, ReducesToTheFittedSizeOrKeepsTheImage) {
+    const Image small(30, 20, 1, 50);
+    EXPECT_EQ(thumbnail(small, 512, 512), small);
+    const Image wide(1024, 600, 3, 50);
+    EXPECT_EQ(thumbnail(wide, 512, 512), Image(512, 300, 3, 50));
+}
+
 }  // namespace
 }  // namespace imaging
