@@ -1,0 +1,103 @@
+#include "compare/panel.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include <fmt/format.h>
+
+#include "analysis_core/errors.hpp"
+#include "analysis_core/numtext.hpp"
+
+namespace comparison {
+
+std::vector<PanelItem> panel_items(const analysis_core::Core& core,
+                                   const std::vector<const Row*>& selected) {
+    std::vector<PanelItem> items;
+    for (std::size_t i = 0; i < selected.size() && i < PANEL_ROWS; ++i) {
+        const Row* row = selected[i];
+        auto preview = core.preview(row->result.code, row->result.angle_deg.value_or(0.0));
+        items.push_back(PanelItem{row, std::move(preview.record), preview.mirror, preview.angle});
+    }
+    return items;
+}
+
+PanelKey panel_key(int width, int height, const std::string& fg, const std::string& muted,
+                   std::size_t selected, const std::vector<PanelItem>& items) {
+    PanelKey key{width, height, fg, muted, selected, {}};
+    for (const auto& item : items)
+        key.shown.push_back(
+            {item.row->result.code, row_name(*item.row), item.row->result.scale, item.angle});
+    return key;
+}
+
+namespace {
+
+double metres(const nlohmann::json& record, const char* key) {
+    auto found = record.find(key);
+    if (found == record.end()) throw analysis_core::KeyError(key);
+    return found->get<double>();
+}
+
+double width_m(const PanelItem& item) {
+    return metres(item.record, "projection_width_m") * item.row->result.scale;
+}
+double height_m(const PanelItem& item) {
+    return metres(item.record, "projection_height_m") * item.row->result.scale;
+}
+
+// Whole pixels, an exact half going to the even neighbour, never below 1.
+int pixels(double value) {
+    return std::max(1, static_cast<int>(std::nearbyint(value)));
+}
+
+}  // namespace
+
+double panel_scale(int width, int height, const std::vector<PanelItem>& items) {
+    const double col = static_cast<double>(width) / static_cast<double>(items.size());
+    double max_w = 0, max_h = 0;
+    for (const auto& item : items) {
+        max_w = std::max(max_w, width_m(item));
+        max_h = std::max(max_h, height_m(item));
+    }
+    if (max_w == 0 || max_h == 0)
+        throw std::runtime_error("Silhouettes without extent: nothing to scale.");
+    return std::max(1.0, std::min((col - 22) / max_w, (height - 70) / max_h));
+}
+
+std::vector<PanelDraw> panel_layout(int width, int height, const std::string& fg,
+                                    const std::string& muted, const std::vector<PanelItem>& items,
+                                    std::size_t selected) {
+    std::vector<PanelDraw> draws;
+    if (items.empty()) return draws;
+    const double W = width, H = height;
+    const double col = W / static_cast<double>(items.size());
+    const double ppm = panel_scale(width, height, items);
+    const double ground = H - 43;
+    draws.push_back(PanelLine{0, ground, W, ground, muted, 0});
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const auto& item = items[i];
+        const double x = col * (static_cast<double>(i) + 0.5);
+        const int sw = pixels(width_m(item) * ppm);
+        const int sh = pixels(height_m(item) * ppm);
+        auto png = item.record.find("png");
+        if (png == item.record.end()) throw analysis_core::KeyError("png");
+        draws.push_back(PanelPicture{x, ground, sw, sh, i, png->get<std::string>(), item.mirror});
+        draws.push_back(
+            PanelText{x, ground + 5, "n", fg, row_name(*item.row), static_cast<int>(col - 8)});
+        draws.push_back(PanelText{x, ground - sh - 5, "s", muted,
+                                  fmt::format("{}° view · {}×", item.angle,
+                                              analysis_core::fixed(item.row->result.scale, 2)),
+                                  0});
+    }
+    draws.push_back(
+        PanelText{6, 6, "nw", muted,
+                  fmt::format("Common scale · {} of {} selected · silhouettes nearest 5°",
+                              items.size(), selected),
+                  0});
+    draws.push_back(PanelLine{12, H - 9, 12 + ppm, H - 9, fg, 2});
+    draws.push_back(PanelText{14 + ppm, H - 9, "w", fg, "1 m", 0});
+    return draws;
+}
+
+}  // namespace comparison
