@@ -3,8 +3,10 @@
 // conditional force calculation. One object per process, made first thing in main.
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -14,10 +16,10 @@
 
 namespace analysis_core {
 
-inline constexpr double MPS = 0.44704;             ///< metres per second in one mph
-inline constexpr double N_TO_LBF = 0.2248089431;   ///< pounds-force per newton
-inline constexpr double CALM_MPH = 1e-09;          ///< relative speeds below this are calm
-extern const char* const METHOD;                   ///< the `method` of every result record
+inline constexpr double MPS = 0.44704;            ///< metres per second in one mph
+inline constexpr double N_TO_LBF = 0.2248089431;  ///< pounds-force per newton
+inline constexpr double CALM_MPH = 1e-09;         ///< relative speeds below this are calm
+extern const char* const METHOD;                  ///< the `method` of every result record
 
 /// One model register entry. Keys other than `code` are read on use, so a missing
 /// one fails where it is needed, with a KeyError naming it.
@@ -34,9 +36,9 @@ struct ModelEntry {
 
 /// The condition args: what `calculate` takes after the model code.
 struct ConditionArgs {
-    double speed = 0.0;            ///< relative wind, mph
-    std::optional<double> angle;   ///< incoming, degrees clockwise from the nose; none in calm air
-    double rho = 1.2;              ///< air density, kg/m³
+    double speed = 0.0;           ///< relative wind, mph
+    std::optional<double> angle;  ///< incoming, degrees clockwise from the nose; none in calm air
+    double rho = 1.2;             ///< air density, kg/m³
     double cd = 0.8;
     double scale = 1.0;
     double low = 0.8;
@@ -120,7 +122,7 @@ Wind wind(double ambient, double direction, double walking = 0.0, double heading
 void export_csv(const std::filesystem::path& path, const std::vector<nlohmann::ordered_json>& rows);
 
 class Core {
-public:
+  public:
     /// Fixes the data root from the executable's real path and reads the register.
     static Core from_executable(const std::filesystem::path& executable);
     /// Reads the register under `base`/ch12_model_work (tests, tools).
@@ -143,12 +145,24 @@ public:
                      std::optional<double> high = std::nullopt) const;
     Result calculate(const std::string& code, const ConditionArgs& args) const;
 
-private:
+  private:
+    struct Kept;  // the checked index and the numbers parsed from it once
+    struct IndexedModel;
+    /// Register values parsed once; an absent one is read on use, so it fails as the entry would.
+    struct EntryFacts {
+        std::optional<std::string> id, obj, sha256_obj, caution;
+        std::optional<double> withers_target_m;
+    };
+
+    const Kept& kept() const;
+    double area(const IndexedModel& model, double angle) const;
+
     std::filesystem::path base_;
     std::filesystem::path work_;
     std::vector<ModelEntry> models_;
-    std::vector<std::pair<std::string, std::size_t>> by_code_;  // implementation may change
-    mutable std::optional<nlohmann::json> index_;
+    std::vector<EntryFacts> facts_;                         // parallel to models_
+    std::unordered_map<std::string, std::size_t> by_code_;  // code to the last entry with it
+    mutable std::shared_ptr<const Kept> kept_;              // empty until a load passes its checks
 };
 
 }  // namespace analysis_core

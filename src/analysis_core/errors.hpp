@@ -8,23 +8,29 @@ namespace analysis_core {
 
 /// A value outside its range, a cross-field rule, or text that is not a number.
 class ValueError : public std::runtime_error {
-public:
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+/// A data file that cannot be read, or an export that cannot be written.
+class FileError : public std::runtime_error {
+  public:
     using std::runtime_error::runtime_error;
 };
 
 /// A key or model code that a record lacks; the message names it.
 class KeyError : public std::runtime_error {
-public:
+  public:
     explicit KeyError(const std::string& key);
     const std::string& key() const { return key_; }
 
-private:
+  private:
     std::string key_;
 };
 
 /// A projection index whose axes or digests do not match; carries no message.
 class IndexCheckError : public std::runtime_error {
-public:
+  public:
     IndexCheckError() : std::runtime_error("") {}
 };
 

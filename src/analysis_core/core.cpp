@@ -1,0 +1,207 @@
+// Data root, model register and projection index.
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include <fmt/format.h>
+#include <fmt/std.h>
+
+#include "analysis_core/core.hpp"
+#include "analysis_core/detail.hpp"
+#include "analysis_core/kept.hpp"
+
+namespace analysis_core {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+const char* const METHOD =
+    "Orthographic triangle union; 5° axes, linear interpolation; opaque hair cards; hypothetical "
+    "Cd.";
+
+namespace {
+
+constexpr const char* ENTRY = "Model register entry";
+constexpr const char* INDEX_RECORD = "Projection index model record";
+
+// Reads a JSON file whole; `what` names the file in the messages.
+ordered_json read_json(const fs::path& path, const char* what) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw FileError(
+            fmt::format("Cannot read {} {}: {}", what, path.string(), std::strerror(errno)));
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        throw FileError(
+            fmt::format("Cannot read {} {}: {}", what, path.string(), std::strerror(errno)));
+    try {
+        return ordered_json::parse(text);
+    } catch (const ordered_json::parse_error& e) {
+        std::string detail = e.what();
+        if (const auto end = detail.find("] ");
+            detail.starts_with("[json.exception") && end != std::string::npos)
+            detail.erase(0, end + 2);
+        throw ValueError(fmt::format("{} {} is not valid JSON: {}", what, path.string(), detail));
+    }
+}
+
+template <class T>
+std::optional<T> optional_member(const json& object, const char* key) {
+    const auto it = object.find(key);
+    if (it == object.end()) return std::nullopt;
+    if constexpr (std::is_same_v<T, double>) {
+        if (it->is_number()) return it->get<double>();
+    } else {
+        if (it->is_string()) return it->get<std::string>();
+    }
+    return std::nullopt;
+}
+
+bool angles_match(const json& angles) {
+    if (!angles.is_array() || angles.size() != AXES) return false;
+    for (int i = 0; i < AXES; ++i) {
+        const json& a = angles[static_cast<std::size_t>(i)];
+        if (!a.is_number() || a.get<double>() != 5.0 * i) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string ModelEntry::id() const {
+    return detail::text_member(fields, "id", ENTRY);
+}
+std::string ModelEntry::obj() const {
+    return detail::text_member(fields, "obj", ENTRY);
+}
+std::string ModelEntry::sha256_obj() const {
+    return detail::text_member(fields, "sha256_obj", ENTRY);
+}
+double ModelEntry::withers_target_m() const {
+    return detail::number_member(fields, "withers_target_m", ENTRY);
+}
+std::string ModelEntry::caution() const {
+    return detail::text_member(fields, "caution", ENTRY);
+}
+
+Core Core::from_executable(const fs::path& executable) {
+    std::error_code error;
+    const fs::path real = fs::canonical(executable, error);
+    if (error)
+        throw FileError(fmt::format("Cannot resolve the program's path {}: {}", executable.string(),
+                                    error.message()));
+    const fs::path folder = real.parent_path();
+    const fs::path resources = folder.parent_path() / "Resources";
+    // The bundle layout wins only when its data folder really is a folder.
+    if (fs::is_directory(resources / "ch12_model_work", error)) return Core(resources);
+    return Core(folder);
+}
+
+Core::Core(fs::path base) : base_(std::move(base)), work_(base_ / "ch12_model_work") {
+    const fs::path path = work_ / "model_register.json";
+    const ordered_json data = read_json(path, "model register");
+    if (!data.is_object())
+        throw ValueError(
+            fmt::format("Model register {}: the top level is not a JSON object.", path.string()));
+    const auto list = data.find("models");
+    if (list == data.end())
+        throw ValueError(fmt::format("Model register {} has no 'models' list.", path.string()));
+    if (!list->is_array())
+        throw ValueError(fmt::format("Model register {}: 'models' is not a list.", path.string()));
+
+    models_.reserve(list->size());
+    for (const ordered_json& item : *list) {
+        const std::size_t n = models_.size() + 1;
+        if (!item.is_object())
+            throw ValueError(
+                fmt::format("Model register {}: entry {} is not a JSON object.", path.string(), n));
+        const auto code = item.find("code");
+        if (code == item.end() || !code->is_string())
+            throw ValueError(
+                fmt::format("Model register {}: entry {} has no text 'code'.", path.string(), n));
+        ModelEntry entry{code->get<std::string>(), json(item)};
+        facts_.push_back(EntryFacts{optional_member<std::string>(entry.fields, "id"),
+                                    optional_member<std::string>(entry.fields, "obj"),
+                                    optional_member<std::string>(entry.fields, "sha256_obj"),
+                                    optional_member<std::string>(entry.fields, "caution"),
+                                    optional_member<double>(entry.fields, "withers_target_m")});
+        by_code_[entry.code] = models_.size();
+        models_.push_back(std::move(entry));
+    }
+}
+
+const ModelEntry& Core::by_code(const std::string& code) const {
+    const auto it = by_code_.find(code);
+    if (it == by_code_.end()) throw KeyError(code);
+    return models_[it->second];
+}
+
+bool Core::has_code(const std::string& code) const {
+    return by_code_.contains(code);
+}
+
+const json& Core::index() const {
+    return kept().index;
+}
+
+const Core::Kept& Core::kept() const {
+    if (kept_) return *kept_;
+
+    const fs::path path = work_ / "projection_index_full.json";
+    const ordered_json stored = read_json(path, "projection index");
+    auto kept = std::make_shared<Kept>();
+    kept->index = json(stored);
+    const json& index = kept->index;
+    if (!index.is_object())
+        throw ValueError(
+            fmt::format("Projection index {}: the top level is not a JSON object.", path.string()));
+
+    if (!angles_match(detail::member(index, "angles", "Projection index"))) throw IndexCheckError();
+    const json& models = detail::member(index, "models", "Projection index");
+    if (!models.is_object()) throw ValueError("Projection index: 'models' is not a JSON object.");
+    for (const ModelEntry& entry : models_) {
+        const json& record = detail::member(models, entry.code, "Projection index 'models'");
+        if (detail::member(record, "sha256_obj", INDEX_RECORD) !=
+            detail::member(entry.fields, "sha256_obj", ENTRY))
+            throw IndexCheckError();
+    }
+
+    // The checks passed: parse what calculate and projection read on every call.
+    const ordered_json& stored_models = stored["models"];
+    for (auto it = models.begin(); it != models.end(); ++it) {
+        IndexedModel& model = kept->models[it.key()];
+        model.record = &it.value();
+        if (!it->is_object()) continue;
+        if (const auto p = it->find("projections"); p != it->end() && p->is_object()) {
+            for (int i = 0; i < AXES; ++i) {
+                const auto r = p->find(detail::angle_key(5 * i));
+                if (r == p->end() || !r->is_object()) continue;
+                const auto area = r->find("area_m2");
+                if (area == r->end() || !area->is_number()) continue;
+                model.areas[static_cast<std::size_t>(i)] = area->get<double>();
+                model.has_area.set(static_cast<std::size_t>(i));
+            }
+        }
+        const ordered_json& stored_record = stored_models[it.key()];
+        if (const auto d = stored_record.find("bounding_dimensions_m");
+            d != stored_record.end() && d->is_object()) {
+            std::vector<std::pair<std::string, double>> dims;
+            for (auto v = d->begin(); v != d->end(); ++v) {
+                if (!v->is_number()) break;
+                dims.emplace_back(v.key(), v->get<double>());
+            }
+            if (dims.size() == d->size()) model.dimensions = std::move(dims);
+        }
+    }
+    for (const ModelEntry& entry : models_) kept->by_entry.push_back(&kept->models.at(entry.code));
+    if (const auto r = index.find("longest_axis_raster_pixels"); r != index.end())
+        kept->raster_pixels = &*r;
+
+    kept_ = std::move(kept);
+    return *kept_;
+}
+
+}  // namespace analysis_core

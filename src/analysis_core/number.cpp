@@ -1,0 +1,127 @@
+// Range checks and the relative wind.
+
+#include <cctype>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+
+#include <locale.h>
+
+#include <fmt/format.h>
+
+#include "analysis_core/core.hpp"
+#include "analysis_core/detail.hpp"
+#include "analysis_core/numtext.hpp"
+
+namespace analysis_core {
+namespace {
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool equals_word(std::string_view text, std::string_view word) {
+    if (text.size() != word.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != word[i]) return false;
+    return true;
+}
+
+// Whether `text` is a decimal number: sign, digits with an optional fraction,
+// optional exponent. Hexadecimal and other forms strtod knows are refused.
+bool is_decimal(std::string_view text) {
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const std::size_t start = i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+        return i - start;
+    };
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t mantissa = digits();
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0) return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        if (digits() == 0) return false;
+    }
+    return i == text.size();
+}
+
+// The decimal point of strtod follows the C locale whatever the process locale is.
+double read_decimal(const std::string& text) {
+    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
+    return strtod_l(text.c_str(), nullptr, c_locale);
+}
+
+double read_number(const std::string& text) {
+    std::size_t first = 0;
+    std::size_t last = text.size();
+    while (first < last && is_blank(text[first])) ++first;
+    while (last > first && is_blank(text[last - 1])) --last;
+    std::string_view body(text.data() + first, last - first);
+
+    std::string_view word = body;
+    bool negative = false;
+    if (!word.empty() && (word.front() == '+' || word.front() == '-')) {
+        negative = word.front() == '-';
+        word.remove_prefix(1);
+    }
+    if (equals_word(word, "inf") || equals_word(word, "infinity"))
+        return negative ? -HUGE_VAL : HUGE_VAL;
+    if (equals_word(word, "nan")) return std::nan("");
+    if (is_decimal(body)) return read_decimal(std::string(body));
+    throw ValueError("could not convert string to float: " + detail::quoted(text));
+}
+
+constexpr double DEG_TO_RAD = std::numbers::pi / 180.0;
+constexpr double RAD_TO_DEG = 180.0 / std::numbers::pi;
+
+}  // namespace
+
+double number(double value, double low, double high, const std::string& label) {
+    if (std::isfinite(value) && low <= value && value <= high) return value;
+    throw ValueError(label + ": enter " + general(low) + "–" + general(high) + ".");
+}
+
+double number(const std::string& text, double low, double high, const std::string& label) {
+    return number(read_number(text), low, high, label);
+}
+
+double detail::floor_mod(double value, double modulus) {
+    double r = std::fmod(value, modulus);
+    if (r != 0.0) {
+        if ((r < 0.0) != (modulus < 0.0)) r += modulus;
+    } else {
+        r = std::copysign(0.0, modulus);
+    }
+    // A tiny negative value wraps to the modulus itself after rounding; it is the start of the
+    // range.
+    return r >= modulus ? 0.0 : r;
+}
+
+Wind wind(double ambient, double direction, double walking, double heading) {
+    ambient = number(ambient, 0, 300, "Wind speed");
+    walking = number(walking, 0, 100, "Animal speed");
+    const double a = direction * DEG_TO_RAD;
+    const double h = heading * DEG_TO_RAD;
+    const double east = ambient * std::sin(a) + walking * std::sin(h);
+    const double north = ambient * std::cos(a) + walking * std::cos(h);
+    const double speed = std::hypot(east, north);
+    if (speed < CALM_MPH) return Wind{0.0, std::nullopt};
+    const double bearing = std::atan2(east, north) * RAD_TO_DEG;
+    return Wind{speed, detail::floor_mod(bearing - heading, 360.0)};
+}
+
+Wind wind(const std::string& ambient, double direction, const std::string& walking,
+          double heading) {
+    const double ambient_mph = number(ambient, 0, 300, "Wind speed");
+    const double walking_mph = number(walking, 0, 100, "Animal speed");
+    return wind(ambient_mph, direction, walking_mph, heading);
+}
+
+}  // namespace analysis_core

@@ -1,0 +1,250 @@
+// Data root, model register and the checks of the projection index.
+
+#include <gtest/gtest.h>
+
+#include "analysis_core/core.hpp"
+#include "fixture.hpp"
+
+namespace {
+
+using namespace analysis_core;
+using fixture::DataRoot;
+using fixture::entry;
+using fixture::ordered_json;
+using fixture::TempFolder;
+using fixture::write_text;
+namespace fs = std::filesystem;
+
+std::string register_text(const std::vector<ordered_json>& entries) {
+    return fixture::register_json(entries).dump();
+}
+
+// A bundle-like tree: <t>/App/MacOS/program, <t>/App/Resources.
+struct Bundle {
+    TempFolder t;
+    fs::path macos = t.path() / "App" / "MacOS";
+    fs::path resources = t.path() / "App" / "Resources";
+    fs::path program = macos / "program";
+    Bundle() { write_text(program, "#!/bin/true\n"); }
+    void add_register(const fs::path& base) const {
+        write_text(base / "ch12_model_work" / "model_register.json", register_text({entry("AA")}));
+    }
+};
+
+TEST(DataRoot, ResourcesFolderWinsOnlyWhenItHoldsTheWorkFolder) {
+    {
+        Bundle b;
+        b.add_register(b.resources);
+        b.add_register(b.macos);
+        const Core core = Core::from_executable(b.program);
+        EXPECT_EQ(core.base(), fs::canonical(b.resources));
+        EXPECT_EQ(core.work(), core.base() / "ch12_model_work");
+    }
+    {
+        Bundle b;
+        b.add_register(b.macos);
+        EXPECT_EQ(Core::from_executable(b.program).base(), fs::canonical(b.macos));
+    }
+    {
+        Bundle b;  // a plain file of that name does not count
+        write_text(b.resources / "ch12_model_work", "not a folder");
+        b.add_register(b.macos);
+        EXPECT_EQ(Core::from_executable(b.program).base(), fs::canonical(b.macos));
+    }
+}
+
+TEST(DataRoot, ExecutablePathIsResolvedThroughLinks) {
+    Bundle b;
+    b.add_register(b.resources);
+    const fs::path link = b.t.path() / "link-to-program";
+    fs::create_symlink(b.program, link);
+    EXPECT_EQ(Core::from_executable(link).base(), fs::canonical(b.resources));
+}
+
+TEST(ModelRegister, KeepsFileOrderAndLaterDuplicateWins) {
+    auto first = entry("AA", "one");
+    auto dup = entry("AA", "two");
+    dup["id"] = "Second AA";
+    const DataRoot root(fixture::Entries{first, entry("BB"), dup});
+    const Core core(root.base());
+    ASSERT_EQ(core.models().size(), 3u);
+    EXPECT_EQ(core.models()[0].code, "AA");
+    EXPECT_EQ(core.models()[1].code, "BB");
+    EXPECT_EQ(core.models()[2].id(), "Second AA");
+    EXPECT_EQ(core.by_code("AA").id(), "Second AA");
+    EXPECT_TRUE(core.has_code("BB"));
+    EXPECT_FALSE(core.has_code("CC"));
+    EXPECT_THROW(core.by_code("CC"), KeyError);
+}
+
+TEST(ModelRegister, EmptyListLoadsAndItsIndexPasses) {
+    const DataRoot root(fixture::Entries{});
+    const Core core(root.base());
+    EXPECT_TRUE(core.models().empty());
+    EXPECT_NO_THROW(core.index());
+}
+
+TEST(ModelRegister, InvalidRegisterFailsWithAClearMessage) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"{\"models\": [", "is not valid JSON"},
+        {"[1, 2]", "the top level is not a JSON object"},
+        {"{\"items\": []}", "has no 'models' list"},
+        {"{\"models\": {}}", "'models' is not a list"},
+        {"{\"models\": [3]}", "entry 1 is not a JSON object"},
+        {"{\"models\": [{\"code\": \"A\"}, {\"id\": \"x\"}]}", "entry 2 has no text 'code'"},
+        {"{\"models\": [{\"code\": 7}]}", "entry 1 has no text 'code'"},
+        {"{\"models\": [{\"code\": \"\xff\"}]}", "is not valid JSON"},
+    };
+    for (const auto& [text, part] : cases) {
+        const DataRoot root;
+        root.write_register(text);
+        try {
+            Core core(root.base());
+            ADD_FAILURE() << "loaded: " << text;
+        } catch (const std::exception& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find(part), std::string::npos) << message;
+            EXPECT_NE(message.find("model_register.json"), std::string::npos) << message;
+        }
+    }
+}
+
+TEST(ModelRegister, MissingFileNamesIt) {
+    TempFolder t;
+    try {
+        Core core(t.path());
+        ADD_FAILURE();
+    } catch (const FileError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot read model register " +
+                      (t.path() / "ch12_model_work" / "model_register.json").string() +
+                      ": No such file or directory");
+    }
+}
+
+TEST(ModelEntry, MissingKeysFailOnUseNamingTheKey) {
+    const ModelEntry bare{"AA", nlohmann::json{{"code", "AA"}, {"withers_target_m", "tall"}}};
+    const auto key_of = [](auto&& call) {
+        try {
+            call();
+        } catch (const KeyError& e) {
+            return e.key();
+        }
+        return std::string("(none)");
+    };
+    EXPECT_EQ(key_of([&] { bare.id(); }), "id");
+    EXPECT_EQ(key_of([&] { bare.obj(); }), "obj");
+    EXPECT_EQ(key_of([&] { bare.sha256_obj(); }), "sha256_obj");
+    EXPECT_EQ(key_of([&] { bare.caution(); }), "caution");
+    EXPECT_THROW(bare.withers_target_m(), ValueError);
+    EXPECT_EQ(std::string(KeyError("sha256_obj").what()), "Missing key 'sha256_obj'");
+}
+
+// How index() fails for a broken file: the error kind and what it names.
+enum class Kind { check, key, value, file };
+
+struct IndexCase {
+    const char* name;
+    void (*mutate)(ordered_json& index);
+    Kind kind;
+    const char* key;
+};
+
+TEST(ProjectionIndex, ChecksRejectBrokenFilesAndKeepNothing) {
+    const IndexCase cases[] = {
+        {"180 added", [](ordered_json& i) { i["angles"].push_back(180); }, Kind::check, ""},
+        {"one short", [](ordered_json& i) { i["angles"].erase(35); }, Kind::check, ""},
+        {"reordered", [](ordered_json& i) { std::swap(i["angles"][1], i["angles"][2]); },
+         Kind::check, ""},
+        {"text angle", [](ordered_json& i) { i["angles"][3] = "15"; }, Kind::check, ""},
+        {"not a list", [](ordered_json& i) { i["angles"] = 5; }, Kind::check, ""},
+        {"digest differs", [](ordered_json& i) { i["models"]["BB"]["sha256_obj"] = "other"; },
+         Kind::check, ""},
+        {"no angles", [](ordered_json& i) { i.erase("angles"); }, Kind::key, "angles"},
+        {"no models", [](ordered_json& i) { i.erase("models"); }, Kind::key, "models"},
+        {"code missing", [](ordered_json& i) { i["models"].erase("BB"); }, Kind::key, "BB"},
+        {"record without digest", [](ordered_json& i) { i["models"]["AA"].erase("sha256_obj"); },
+         Kind::key, "sha256_obj"},
+        {"models a list", [](ordered_json& i) { i["models"] = ordered_json::array(); }, Kind::value,
+         ""},
+        {"top level a list", [](ordered_json& i) { i = ordered_json::array(); }, Kind::value, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DataRoot root;
+        ordered_json index = fixture::index_json({entry("AA"), entry("BB")});
+        c.mutate(index);
+        root.write_index(index.dump());
+        const Core core(root.base());
+        for (int attempt = 0; attempt < 2;
+             ++attempt) {  // nothing kept: the second call fails alike
+            try {
+                core.index();
+                ADD_FAILURE() << "accepted";
+            } catch (const IndexCheckError& e) {
+                EXPECT_EQ(c.kind, Kind::check);
+                EXPECT_STREQ(e.what(), "");
+            } catch (const KeyError& e) {
+                EXPECT_EQ(c.kind, Kind::key);
+                EXPECT_EQ(e.key(), c.key);
+            } catch (const ValueError&) {
+                EXPECT_EQ(c.kind, Kind::value);
+            }
+        }
+    }
+}
+
+TEST(ProjectionIndex, MissingOrInvalidFileFails) {
+    const DataRoot root;
+    fs::remove(root.work() / "projection_index_full.json");
+    const Core core(root.base());
+    EXPECT_THROW(core.index(), FileError);
+    root.write_index("{\"angles\": [0, 5,");
+    EXPECT_THROW(core.index(), ValueError);
+}
+
+TEST(ProjectionIndex, AcceptsFractionalAnglesAndExtraCodes) {
+    const DataRoot root;
+    ordered_json index = fixture::index_json({entry("AA"), entry("BB")});
+    for (auto& a : index["angles"]) a = a.get<double>();
+    index["models"]["ZZ"] = fixture::index_record("ZZ", "never checked");
+    index["models"]["QQ"] = "not even a record";
+    const std::string text = index.dump();
+    ASSERT_NE(text.find("5.0"), std::string::npos);
+    root.write_index(text);
+    const Core core(root.base());
+    EXPECT_EQ(core.index()["longest_axis_raster_pixels"], 512);
+    EXPECT_DOUBLE_EQ(core.projection("ZZ", 90), 1.9);
+}
+
+TEST(ProjectionIndex, DuplicateCodesAreBothChecked) {
+    const DataRoot root(fixture::Entries{entry("AA", "one"), entry("AA", "two")});
+    ordered_json index = fixture::index_json({entry("AA", "two")});
+    root.write_index(index.dump());
+    const Core core(root.base());
+    EXPECT_THROW(core.index(), IndexCheckError);  // the first entry's digest differs
+}
+
+TEST(ProjectionIndex, MendedFileIsPickedUpAndThenKeptUnread) {
+    const DataRoot root;
+    ordered_json index = fixture::index_json({entry("AA"), entry("BB")});
+    index["models"]["AA"]["sha256_obj"] = "stale";
+    root.write_index(index.dump());
+    const Core core(root.base());
+    EXPECT_THROW(core.index(), IndexCheckError);
+    EXPECT_THROW(core.projection("AA", 0), IndexCheckError);
+
+    root.write_index(fixture::index_json({entry("AA"), entry("BB")}).dump());
+    const nlohmann::json& kept = core.index();
+    EXPECT_DOUBLE_EQ(core.projection("AA", 0), 1.0);
+
+    // Once kept, the file is never read again: neither a broken nor a removed one matters.
+    root.write_index("garbage");
+    EXPECT_EQ(&core.index(), &kept);
+    fs::remove(root.work() / "projection_index_full.json");
+    EXPECT_EQ(&core.index(), &kept);
+    EXPECT_DOUBLE_EQ(core.projection("AA", 0), 1.0);
+    EXPECT_NO_THROW(core.calculate("BB", 10, 90.0, 1.2, 0.8, 1.0));
+}
+
+}  // namespace
