@@ -1,0 +1,178 @@
+#include "view/cpu_viewer/raster.hpp"
+
+#include <limits>
+
+#include "view/cpu_viewer/scan.hpp"
+
+namespace cpu_viewer {
+
+namespace {
+
+constexpr Rgb BASE{189, 176, 153};
+constexpr float EDGE_BAND = 0.85f;  // pixels inside an edge drawn as wire
+
+std::uint8_t channel(double base, double sh) {
+    return std::uint8_t(std::clamp(base * sh, 0.0, 255.0));
+}
+
+// Nearest texel with repeating coordinates; v = 0 is the picture's bottom row.
+const std::uint8_t* texel(const imaging::Image& tex, double u, double v) {
+    const double fu = u - std::floor(u);
+    const double fv = v - std::floor(v);
+    const int col = int(std::min(double(tex.width - 1), std::floor(fu * tex.width)));
+    const int row = int(std::min(double(tex.height - 1), std::floor((1.0 - fv) * tex.height)));
+    return tex.pixels.data() + (std::size_t(row) * tex.width + col) * 4;
+}
+
+struct Context {
+    Buffers& buf;
+    const MeshPart& part;
+    std::span<const Vec3f> projected;
+    std::span<const float> shade;
+    Rgb ink;
+    Rgb bg;
+};
+
+template <Mode M, bool TEXTURED>
+void rasterise_band(const Context& c, int y_lo, int y_hi) {
+    const int w = c.buf.w;
+    const int h = c.buf.h;
+    float* depth = c.buf.depth.data();
+    std::uint8_t* rgb = c.buf.rgb.data();
+    for (const Face& f : c.part.faces) {
+        const Vec3f& a = c.projected[f[0]];
+        const Vec3f& b = c.projected[f[1]];
+        const Vec3f& cc = c.projected[f[2]];
+        const scan::Box box = scan::box_of(a, b, cc, w, h);
+        if (!box.meets(y_lo, y_hi)) continue;
+        const scan::Weights wt(a, b, cc);
+        if (wt.degenerate()) continue;
+
+        // Distance to each edge's line per unit of the opposite corner's weight.
+        double k_bc = 0, k_ac = 0, k_ab = 0;
+        if constexpr (M == Mode::Wireframe) {
+            const auto length = [](const Vec3f& p, const Vec3f& q) {
+                const float dx = p[0] - q[0];
+                const float dy = p[1] - q[1];
+                return double(std::max(std::sqrt(dx * dx + dy * dy), 1e-8f));
+            };
+            const double area = std::abs(wt.den);
+            k_bc = area / length(b, cc);
+            k_ac = area / length(a, cc);
+            k_ab = area / length(a, b);
+        }
+        const Vec2f* uv = nullptr;
+        if constexpr (TEXTURED) uv = c.part.uvs->data();
+
+        scan::for_each_inside(
+            box, wt, y_lo, y_hi, [&](int x, int y, double la, double lb, double lc) {
+                const std::size_t i = std::size_t(y) * w + x;
+                const double zz = la * a[2] + lb * b[2] + lc * cc[2];
+                if (!(zz >= depth[i])) return;
+                Rgb colour = c.ink;
+                if constexpr (M == Mode::Wireframe) {
+                    const double nearest = std::min({la * k_bc, lb * k_ac, lc * k_ab});
+                    colour = nearest <= EDGE_BAND ? c.ink : c.bg;
+                } else if constexpr (M != Mode::Silhouette) {
+                    Rgb base = BASE;
+                    if constexpr (TEXTURED) {
+                        const double u = la * uv[f[0]][0] + lb * uv[f[1]][0] + lc * uv[f[2]][0];
+                        const double v = la * uv[f[0]][1] + lb * uv[f[1]][1] + lc * uv[f[2]][1];
+                        if (!std::isfinite(u) || !std::isfinite(v)) return;
+                        const std::uint8_t* t = texel(*c.part.texture, u, v);
+                        if (t[3] < 128) return;  // see-through: neither colours nor hides
+                        base = {t[0], t[1], t[2]};
+                    }
+                    const double sh = la * c.shade[f[0]] + lb * c.shade[f[1]] + lc * c.shade[f[2]];
+                    colour = {channel(base.r, sh), channel(base.g, sh), channel(base.b, sh)};
+                }
+                depth[i] = float(zz);
+                rgb[i * 3 + 0] = colour.r;
+                rgb[i * 3 + 1] = colour.g;
+                rgb[i * 3 + 2] = colour.b;
+            });
+    }
+}
+
+template <Mode M, bool TEXTURED>
+void run(const Context& c, int threads) {
+    scan::in_bands(scan::band_count(threads, c.buf.h), c.buf.h,
+                   [&](int y_lo, int y_hi) { rasterise_band<M, TEXTURED>(c, y_lo, y_hi); });
+}
+
+}  // namespace
+
+Mode mode_from_text(std::string_view text) {
+    if (text == "Silhouette") return Mode::Silhouette;
+    if (text == "Wireframe") return Mode::Wireframe;
+    if (text == "Textured model") return Mode::Textured;
+    return Mode::Shaded;
+}
+
+Buffers::Buffers(int width, int height, Rgb fill)
+    : w(width),
+      h(height),
+      rgb(std::size_t(width) * height * 3),
+      depth(std::size_t(width) * height, -std::numeric_limits<float>::infinity()) {
+    for (std::size_t i = 0; i < std::size_t(width) * height; ++i) {
+        rgb[i * 3 + 0] = fill.r;
+        rgb[i * 3 + 1] = fill.g;
+        rgb[i * 3 + 2] = fill.b;
+    }
+}
+
+void draw_line(Buffers& buffers, float x0, float y0, float x1, float y1, Rgb colour) {
+    // Liang–Barsky clip to the image rectangle, then one step per pixel along the
+    // longer axis.
+    double t0 = 0.0, t1 = 1.0;
+    const double dx = double(x1) - x0;
+    const double dy = double(y1) - y0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x0 - 0.0, buffers.w - double(x0), y0 - 0.0, buffers.h - double(y0)};
+    for (int k = 0; k < 4; ++k) {
+        if (!std::isfinite(p[k]) || !std::isfinite(q[k])) return;
+        if (p[k] == 0.0) {
+            if (q[k] < 0.0) return;
+            continue;
+        }
+        const double t = q[k] / p[k];
+        if (p[k] < 0.0) {
+            t0 = std::max(t0, t);
+        } else {
+            t1 = std::min(t1, t);
+        }
+        if (t0 > t1) return;
+    }
+    const double sx = x0 + t0 * dx, sy = y0 + t0 * dy;
+    const double ex = x0 + t1 * dx, ey = y0 + t1 * dy;
+    const int steps = int(std::ceil(std::max(std::abs(ex - sx), std::abs(ey - sy))));
+    for (int s = 0; s <= steps; ++s) {
+        const double t = steps == 0 ? 0.0 : double(s) / steps;
+        const int px = int(std::floor(sx + t * (ex - sx)));
+        const int py = int(std::floor(sy + t * (ey - sy)));
+        if (px < 0 || py < 0 || px >= buffers.w || py >= buffers.h) continue;
+        const std::size_t i = (std::size_t(py) * buffers.w + px) * 3;
+        buffers.rgb[i + 0] = colour.r;
+        buffers.rgb[i + 1] = colour.g;
+        buffers.rgb[i + 2] = colour.b;
+    }
+}
+
+void rasterise(Buffers& buffers, const MeshPart& part, std::span<const Vec3f> projected,
+               std::span<const float> shade, Mode mode, Rgb ink, Rgb bg, int threads) {
+    const Context c{buffers, part, projected, shade, ink, bg};
+    const bool textured = part.texture && part.uvs && !part.texture->empty();
+    switch (mode) {
+        case Mode::Silhouette:
+            return run<Mode::Silhouette, false>(c, threads);
+        case Mode::Wireframe:
+            return run<Mode::Wireframe, false>(c, threads);
+        case Mode::Textured:
+            if (textured) return run<Mode::Textured, true>(c, threads);
+            return run<Mode::Textured, false>(c, threads);
+        case Mode::Shaded:
+            return run<Mode::Shaded, false>(c, threads);
+    }
+}
+
+}  // namespace cpu_viewer

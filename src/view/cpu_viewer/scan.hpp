@@ -1,0 +1,110 @@
+#pragma once
+// The inside test shared by the renderer and the silhouette mask: per-face setup once,
+// then the face's clipped pixel box walked row by row, pixel centre by pixel centre.
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "view/cpu_viewer/mesh.hpp"
+
+namespace cpu_viewer::scan {
+
+/// Pixel centres up to this far outside an edge (in barycentric weight) count as inside.
+inline constexpr double TOLERANCE = -1e-5;
+/// Faces whose doubled screen area (square pixels) is at most this draw nothing.
+inline constexpr float DEGENERATE = 1e-8f;
+
+struct Box {
+    int x0 = 0, x1 = -1, y0 = 0, y1 = -1;  // inclusive
+
+    /// Whether the box holds a pixel of rows [y_lo, y_hi).
+    bool meets(int y_lo, int y_hi) const {
+        return x0 <= x1 && std::max(y0, y_lo) <= std::min(y1, y_hi - 1);
+    }
+};
+
+/// The face's pixel box clipped to the image; empty (x1 < x0 or y1 < y0) when the face
+/// lies outside or a corner is not finite.
+inline Box box_of(const Vec3f& a, const Vec3f& b, const Vec3f& c, int w, int h) {
+    Box box;
+    const float min_x = std::min({a[0], b[0], c[0]});
+    const float max_x = std::max({a[0], b[0], c[0]});
+    const float min_y = std::min({a[1], b[1], c[1]});
+    const float max_y = std::max({a[1], b[1], c[1]});
+    if (!std::isfinite(min_x) || !std::isfinite(max_x) || !std::isfinite(min_y) ||
+        !std::isfinite(max_y)) {
+        return box;
+    }
+    // Clamped in floating point first, so far-away corners never overflow an int.
+    box.x0 = int(std::clamp(std::floor(double(min_x)), 0.0, double(w)));
+    box.x1 = int(std::clamp(std::ceil(double(max_x)), -1.0, double(w - 1)));
+    box.y0 = int(std::clamp(std::floor(double(min_y)), 0.0, double(h)));
+    box.y1 = int(std::clamp(std::ceil(double(max_y)), -1.0, double(h - 1)));
+    return box;
+}
+
+/// Edge-function coefficients of one face: weight_A = (aA·(px − Cx) + bA·(py − Cy)) / den.
+struct Weights {
+    float den = 0.0f;  // twice the signed screen area, single precision
+    double a_a = 0, b_a = 0, a_b = 0, b_b = 0;
+    double cx = 0, cy = 0;
+    double inv = 0;
+
+    Weights(const Vec3f& a, const Vec3f& b, const Vec3f& c)
+        : den((b[1] - c[1]) * (a[0] - c[0]) + (c[0] - b[0]) * (a[1] - c[1])),
+          a_a(b[1] - c[1]),
+          b_a(c[0] - b[0]),
+          a_b(c[1] - a[1]),
+          b_b(a[0] - c[0]),
+          cx(c[0]),
+          cy(c[1]),
+          inv(1.0 / double(den)) {}
+
+    bool degenerate() const { return !(std::abs(den) > DEGENERATE); }
+};
+
+/// Calls fn(x, y, wa, wb, wc) for every pixel centre of rows [y_lo, y_hi) of `box` that
+/// lies inside the face, in row-major order.
+template <class Fn>
+inline void for_each_inside(const Box& box, const Weights& wt, int y_lo, int y_hi, Fn&& fn) {
+    const int y0 = std::max(box.y0, y_lo);
+    const int y1 = std::min(box.y1, y_hi - 1);
+    for (int y = y0; y <= y1; ++y) {
+        const double dy = (y + 0.5) - wt.cy;
+        const double row_a = wt.b_a * dy;
+        const double row_b = wt.b_b * dy;
+        for (int x = box.x0; x <= box.x1; ++x) {
+            const double dx = (x + 0.5) - wt.cx;
+            const double wa = (wt.a_a * dx + row_a) * wt.inv;
+            const double wb = (wt.a_b * dx + row_b) * wt.inv;
+            const double wc = 1.0 - wa - wb;
+            if (wa >= TOLERANCE && wb >= TOLERANCE && wc >= TOLERANCE) fn(x, y, wa, wb, wc);
+        }
+    }
+}
+
+/// Number of row bands for `threads` (0: every hardware thread) on an image `h` rows high.
+inline int band_count(int threads, int h) {
+    if (threads <= 0) threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    return std::clamp(threads, 1, std::max(h, 1));
+}
+
+/// Runs band(y_lo, y_hi) over `bands` row bands that split [0, h); one band runs on the
+/// calling thread, so a single band is the plain single-thread path.
+template <class Band>
+inline void in_bands(int bands, int h, Band&& band) {
+    if (bands <= 1) {
+        band(0, h);
+        return;
+    }
+    std::vector<std::thread> workers;
+    workers.reserve(bands - 1);
+    const auto lo = [&](int i) { return int(long(h) * i / bands); };
+    for (int i = 1; i < bands; ++i) workers.emplace_back([&, i] { band(lo(i), lo(i + 1)); });
+    band(0, lo(1));
+    for (std::thread& t : workers) t.join();
+}
+
+}  // namespace cpu_viewer::scan

@@ -1,0 +1,115 @@
+#include "view/cpu_viewer/viewer.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "view/cpu_viewer/camera.hpp"
+#include "view/cpu_viewer/raster.hpp"
+
+namespace cpu_viewer {
+
+namespace {
+
+constexpr Rgb GRID{100, 110, 120};
+
+struct Palette {
+    Rgb bg;
+    Rgb ink;
+};
+
+Palette palette(bool dark) {
+    return dark ? Palette{{19, 26, 33}, {227, 235, 245}} : Palette{{240, 242, 245}, {26, 38, 51}};
+}
+
+Vec3 corner(const nlohmann::json& record, const char* key) {
+    const auto it = record.find(key);
+    if (it == record.end()) throw analysis_core::KeyError(key);
+    if (!it->is_array() || it->size() != 3 ||
+        !std::all_of(it->begin(), it->end(), [](const auto& v) { return v.is_number(); })) {
+        throw std::runtime_error(std::string(key) + ": expected three numbers");
+    }
+    return {(*it)[0].get<double>(), (*it)[1].get<double>(), (*it)[2].get<double>()};
+}
+
+// 1 m lines in the plane z = 0 of the scaled model frame, centred on its origin.
+void draw_grid(Buffers& buf, const View& view, const Vec3& lo, const Vec3& hi, double scale) {
+    double largest = 0.0;
+    for (int i = 0; i < 3; ++i) largest = std::max(largest, (hi[i] - lo[i]) * scale);
+    const int extent = int(std::max(3.0, std::ceil(std::min(largest, 1e6))));
+    const float e = float(extent / scale);
+    for (int i = -extent; i <= extent; ++i) {
+        const float s = float(i / scale);
+        const Vec3f ends[4] = {{s, -e, 0.0f}, {s, e, 0.0f}, {-e, s, 0.0f}, {e, s, 0.0f}};
+        const std::vector<Vec3f> p = project(view, ends);
+        draw_line(buf, p[0][0], p[0][1], p[1][0], p[1][1], GRID);
+        draw_line(buf, p[2][0], p[2][1], p[3][0], p[3][1], GRID);
+    }
+}
+
+// Light from the viewer's side, above and left of the view axis; turns with the camera.
+Vec3f light_of(const Camera& cam) {
+    Vec3f l{};
+    for (int i = 0; i < 3; ++i) l[i] = 0.8f * cam.d[i] + 0.5f * cam.up[i] - 0.3f * cam.right[i];
+    const float length = std::sqrt(l[0] * l[0] + l[1] * l[1] + l[2] * l[2]);
+    for (float& c : l) c /= length;
+    return l;
+}
+
+std::vector<float> shade_of(const MeshPart& part, const Vec3f& light) {
+    std::vector<float> shade(part.normals.size());
+    for (std::size_t i = 0; i < shade.size(); ++i) {
+        const Vec3f& n = part.normals[i];
+        const float dot = n[0] * light[0] + n[1] * light[1] + n[2] * light[2];
+        shade[i] = std::clamp(0.3f + 0.7f * std::abs(dot), 0.0f, 1.0f);
+    }
+    return shade;
+}
+
+}  // namespace
+
+Viewer::Viewer(const analysis_core::Core& core, int threads) : core_(core), threads_(threads) {}
+
+void Viewer::load(const std::string& new_code) {
+    if (code && *code == new_code) return;
+    const analysis_core::ModelEntry& entry = core_.by_code(new_code);
+    std::vector<MeshPart> loaded = load_mesh(core_.base() / entry.obj(), new_code);
+    if (loaded.empty()) throw MeshError("No renderable mesh");
+    code = new_code;
+    parts = std::move(loaded);
+}
+
+Rendered Viewer::render(const std::string& model, const std::string& mode_text, double scale,
+                        bool dark, std::pair<int, int> size, bool grid) {
+    load(model);
+    const nlohmann::json& models = core_.index().at("models");
+    const auto record = models.find(model);
+    if (record == models.end()) throw analysis_core::KeyError(model);
+    const Vec3 lo = corner(*record, "bounds_min_m");
+    const Vec3 hi = corner(*record, "bounds_max_m");
+    const View view = make_view(lo, hi, scale, size.first, size.second, az, el, zoom, fixed);
+    const Palette colours = palette(dark);
+    const Mode mode = mode_from_text(mode_text);
+
+    Buffers buf(view.w, view.h, colours.bg);
+    if (grid) draw_grid(buf, view, lo, hi, scale);
+    const Vec3f light = light_of(view.cam);
+    for (const MeshPart& part : parts) {
+        const std::vector<Vec3f> projected = project(view, part.vertices);
+        const std::vector<float> shade = shade_of(part, light);
+        rasterise(buf, part, projected, shade, mode, colours.ink, colours.bg, threads_);
+    }
+
+    Rendered out;
+    out.image.width = view.w;
+    out.image.height = view.h;
+    out.image.channels = 3;
+    out.image.pixels = std::move(buf.rgb);
+    out.mpp = view.mpp;
+    return out;
+}
+
+void Viewer::close() {
+    parts.clear();
+}
+
+}  // namespace cpu_viewer
