@@ -1,0 +1,18 @@
+#pragma once
+// The program's constants.
+
+#include <filesystem>
+
+namespace app {
+
+inline constexpr const char* VERSION = "0.2.10";
+inline constexpr const char* TITLE = "Quorvane | Vettrel";
+/// The book's web page, fixed at build time (CMake cache variable QV_BOOK_URL).
+inline constexpr const char* BOOK_URL = QV_BOOK_URL;
+
+/// The user manual beside the model data.
+inline std::filesystem::path manual_path(const std::filesystem::path& base) {
+    return base / "User_Manual.pdf";
+}
+
+}  // namespace app

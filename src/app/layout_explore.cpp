@@ -1,0 +1,264 @@
+// The Explore page: the scrolling controls column and the view area.
+#include "app/app.hpp"
+#include "tk/path.hpp"
+
+namespace app {
+
+namespace {
+
+using Words = std::vector<std::string>;
+
+}  // namespace
+
+void App::ui_controls() {
+    const std::string left = tk::child(explore_, "left");
+    tk_.call("ttk::frame", left, "-width", 340);
+    tk_.call("pack", "propagate", left, 0);
+    tk_.call("pack", left, "-side", "left", "-fill", "y", "-padx", Words{"0", "10"});
+    explore_widgets_.left = left;
+
+    control_canvas_ = tk::child(left, "canvas");
+    const std::string scroll = tk::child(left, "scroll");
+    tk_.call("canvas", control_canvas_, "-highlightthickness", 0, "-width", 320, "-yscrollcommand",
+             Words{scroll, "set"});
+    tk_.call("ttk::scrollbar", scroll, "-orient", "vertical", "-command",
+             Words{control_canvas_, "yview"});
+    tk_.call("pack", control_canvas_, "-side", "left", "-fill", "both", "-expand", 1);
+    tk_.call("pack", scroll, "-side", "right", "-fill", "y");
+
+    controls_ = tk::child(control_canvas_, "controls");
+    tk_.call("ttk::frame", controls_, "-padding", 5);
+    win_item_ =
+        tk_.text(control_canvas_, "create", "window", 0, 0, "-anchor", "nw", "-window", controls_);
+    // The scroll region follows the inputs; the inputs follow the column's width.
+    bind(controls_, "<Configure>", [this] {
+        tk_.call(control_canvas_, "configure", "-scrollregion",
+                 tk_.call(control_canvas_, "bbox", "all"));
+    });
+    bind(control_canvas_, "<Configure>",
+         [this](const tk::Args& args) {
+             tk_.call(control_canvas_, "itemconfigure", win_item_, "-width", args.integer(0));
+         },
+         {"%w"});
+    bind(control_canvas_, "<MouseWheel>",
+         [this](const tk::Args& args) { scroll_controls(args.integer(0) > 0 ? -1 : 1); }, {"%D"});
+    bind(control_canvas_, "<Button-4>", [this] { scroll_controls(-1); });
+    bind(control_canvas_, "<Button-5>", [this] { scroll_controls(1); });
+
+    ui_controls_inputs(controls_);
+}
+
+void App::scroll_controls(int units) {
+    tk_.call(control_canvas_, "yview", "scroll", units, "units");
+}
+
+void App::ui_controls_inputs(const std::string& c) {
+    const auto pack_w = [&](const std::string& path) { tk_.call("pack", path, "-anchor", "w"); };
+    const auto pack_x = [&](const std::string& path) { tk_.call("pack", path, "-fill", "x"); };
+    const auto field_row = [&](const std::string& name, const std::string& label,
+                               const std::string& var_name) {
+        const std::string row = tk::child(c, name);
+        tk_.call("ttk::frame", row);
+        tk_.call("grid", "columnconfigure", row, 1, "-weight", 1);
+        const std::string entry = field(row, label, var_name, 0);
+        pack_x(row);
+        return entry;
+    };
+    const auto muted = [&](const std::string& name, const std::string& text, bool wrap) {
+        const std::string path = tk::child(c, name);
+        if (wrap)
+            tk_.call("ttk::label", path, "-text", text, "-style", "Muted.TLabel", "-wraplength",
+                     300);
+        else
+            tk_.call("ttk::label", path, "-text", text, "-style", "Muted.TLabel");
+        pack_w(path);
+    };
+
+    tk_.call("ttk::label", tk::child(c, "heading"), "-text", "Animal and wind", "-style",
+             "Heading.TLabel");
+    pack_w(tk::child(c, "heading"));
+    Words ids;
+    for (const auto& [id, code] : names_) ids.push_back(id);
+    pack_x(combo(c, "animal", ids, 32));
+    wind_entry_ = field_row("speed_frame", "Wind speed (mph)", "wind");
+    muted("speed_hint", "Enter any speed from 0 to 300 mph.", true);
+    muted("presets_label", "Quick presets (mph):", false);
+    const std::string presets = tk::child(c, "presets");
+    tk_.call("ttk::frame", presets);
+    for (int speed : {5, 10, 15, 25, 40, 60}) {
+        const std::string button = tk::child(presets, "p" + std::to_string(speed));
+        tk_.call("ttk::button", button, "-text", std::to_string(speed), "-width", 3, "-command",
+                 command([this, speed] { set("wind", speed); }));
+        tk_.call("pack", button, "-side", "left");
+    }
+    pack_x(presets);
+    field_row("angle_frame", "Wind angle (° from nose)", "angle");
+    angle_position_ =
+        std::make_unique<tk::Variable>(tk_, "angle_position", tk::Obj(tk::to_obj(90.0)));
+    angle_slider_ = tk::child(c, "angle_slider");
+    tk_.call("ttk::scale", angle_slider_, "-from", 0, "-to", 360, "-orient", "horizontal",
+             "-variable", angle_position_->name(), "-command",
+             Words{command_with_args([this](const tk::Args& args) { snap_angle(args.str(0)); })});
+    pack_x(angle_slider_);
+    tk_.call(angle_slider_, "set", 90);
+    muted("angle_hint", "0° front · 90° right · 180° rear · 270° left", true);
+    field_row("scale_frame", "Uniform scale (×)", "scale");
+    const std::string motion = tk::child(c, "motion");
+    tk_.call("ttk::checkbutton", motion, "-text", "Animal motion (compass bearings)", "-variable",
+             var_name("motion"), "-command", command([this] { motion_toggle(); }));
+    pack_w(motion);
+    ui_motion_panel(c);
+    adv_btn_ = tk::child(c, "adv_btn");
+    tk_.call("ttk::button", adv_btn_, "-text", "Show advanced settings", "-command",
+             command([this] { advanced_toggle(); }));
+    pack_x(adv_btn_);
+    ui_advanced_panel(c);
+    results_ = tk::child(c, "results");
+    tk_.call("ttk::labelframe", results_, "-text", "Calculated results", "-padding", 8);
+    result_text_ = tk::child(results_, "text");
+    tk_.call("ttk::label", result_text_, "-text", "", "-justify", "left", "-wraplength", 295);
+    tk_.call("pack", result_text_, "-anchor", "w");
+    pack_x(results_);
+    const std::string capture_button = tk::child(c, "capture");
+    tk_.call("ttk::button", capture_button, "-text", "Capture comparison condition", "-command",
+             command([this] { capture(); }));
+    pack_x(capture_button);
+}
+
+void App::ui_motion_panel(const std::string& c) {
+    motion_frame_ = tk::child(c, "motion_frame");
+    tk_.call("ttk::labelframe", motion_frame_, "-text", "Animal motion", "-padding", 6);
+    tk_.call("grid", "columnconfigure", motion_frame_, 1, "-weight", 1);
+    field(motion_frame_, "Animal speed (mph)", "walking", 0);
+    field(motion_frame_, "Animal heading (°)", "heading", 1);
+    field(motion_frame_, "Wind FROM (°)", "bearing", 2);
+    const std::string note = tk::child(motion_frame_, "note");
+    tk_.call("ttk::label", note, "-text", "0° N · 90° E · 180° S · 270° W", "-style",
+             "Muted.TLabel");
+    tk_.call("grid", note, "-row", 3, "-column", 0, "-columnspan", 2, "-sticky", "w");
+}
+
+void App::ui_advanced_panel(const std::string& c) {
+    adv_frame_ = tk::child(c, "adv_frame");
+    tk_.call("ttk::labelframe", adv_frame_, "-text", "Assumptions", "-padding", 6);
+    tk_.call("grid", "columnconfigure", adv_frame_, 1, "-weight", 1);
+    field(adv_frame_, "Air density (kg/m³)", "rho", 0);
+    field(adv_frame_, "Hypothetical Cd", "cd", 1);
+    const std::string check = tk::child(adv_frame_, "sensitivity");
+    tk_.call("ttk::checkbutton", check, "-text", "Coefficient sensitivity", "-variable",
+             var_name("sensitivity"));
+    tk_.call("grid", check, "-row", 2, "-column", 0, "-columnspan", 2, "-sticky", "w");
+    field(adv_frame_, "Low Cd", "low", 3);
+    field(adv_frame_, "High Cd", "high", 4);
+}
+
+void App::snap_angle(const std::string& value) {
+    set("angle", app::snap_angle(std::stod(value)));
+}
+
+void App::motion_toggle() {
+    if (flag("motion")) {
+        tk_.call("pack", motion_frame_, "-fill", "x", "-pady", 4, "-before", adv_btn_);
+        tk_.call(angle_slider_, "state", "disabled");
+    } else {
+        tk_.call("pack", "forget", motion_frame_);
+        tk_.call(angle_slider_, "state", "!disabled");
+    }
+}
+
+void App::advanced_toggle() {
+    const bool on = !flag("advanced");
+    set_flag("advanced", on);
+    tk_.call(adv_btn_, "configure", "-text",
+             on ? "Hide advanced settings" : "Show advanced settings");
+    if (on)
+        tk_.call("pack", adv_frame_, "-fill", "x", "-pady", 4, "-before", results_);
+    else
+        tk_.call("pack", "forget", adv_frame_);
+}
+
+void App::ui_view_area() {
+    const std::string right = tk::child(explore_, "right");
+    tk_.call("ttk::frame", right);
+    tk_.call("pack", right, "-side", "left", "-fill", "both", "-expand", 1);
+    explore_widgets_.right = right;
+
+    const std::string tb = tk::child(right, "tb");
+    tk_.call("ttk::frame", tb);
+    tk_.call("pack",
+             combo(tb, "mode", {"Silhouette", "Textured model", "Shaded model", "Wireframe"}, 17),
+             "-side", "left");
+    tk_.call("pack", combo(tb, "framing", {"Fit to window", "Fixed scale"}, 15), "-side", "left");
+    tk_.call("ttk::button", tk::child(tb, "full"), "-text", "Full screen", "-command",
+             command([this] { fullscreen(); }));
+    tk_.call("pack", tk::child(tb, "full"), "-side", "right");
+
+    const std::string cam = tk::child(right, "cam");
+    tk_.call("ttk::frame", cam);
+    tk_.call("ttk::checkbutton", tk::child(cam, "link"), "-text", "Follow wind", "-variable",
+             var_name("link"));
+    tk_.call("pack", tk::child(cam, "link"), "-side", "left");
+    const std::pair<const char*, std::pair<double, double>> presets[] = {{"Front", {0, 0}},
+                                                                         {"Right", {90, 0}},
+                                                                         {"Rear", {180, 0}},
+                                                                         {"Left", {270, 0}},
+                                                                         {"Top", {0, 90}}};
+    for (const auto& [text, angles] : presets) {
+        const std::string button = tk::child(cam, fresh("preset"));
+        const auto [az, el] = angles;
+        tk_.call("ttk::button", button, "-text", text, "-width", 6, "-command",
+                 command([this, az = az, el = el] { camera(az, el); }));
+        tk_.call("pack", button, "-side", "left");
+    }
+    tk_.call("ttk::button", tk::child(cam, "wind_view"), "-text", "Wind view", "-command",
+             command([this] { wind_view(); }));
+    tk_.call("pack", tk::child(cam, "wind_view"), "-side", "right");
+
+    const std::string overlays = tk::child(right, "overlays");
+    tk_.call("ttk::frame", overlays);
+    const std::pair<const char*, const char*> checks[] = {
+        {"Ground grid (1 m)", "grid"}, {"Measurements", "measure"}, {"Animate wind", "animate"}};
+    for (const auto& [text, name] : checks) {
+        const std::string check = tk::child(overlays, name);
+        if (std::string(name) == "animate")
+            tk_.call("ttk::checkbutton", check, "-text", text, "-variable", var_name(name),
+                     "-command", command([this] { animate_toggle(); }));
+        else
+            tk_.call("ttk::checkbutton", check, "-text", text, "-variable", var_name(name));
+        tk_.call("pack", check, "-side", "left");
+    }
+    tk_.call("ttk::button", tk::child(overlays, "reset_zoom"), "-text", "Reset zoom", "-command",
+             command([this] { reset_zoom(); }));
+    tk_.call("pack", tk::child(overlays, "reset_zoom"), "-side", "right");
+
+    const std::string view = tk::child(right, "view");
+    tk_.call("canvas", view, "-highlightthickness", 0);
+    const std::string bottom = tk::child(right, "bottom");
+    tk_.call("ttk::frame", bottom);
+    explore_widgets_.view = view;
+    explore_widgets_.camera_text = tk::child(bottom, "camera_text");
+    explore_widgets_.compass = tk::child(bottom, "compass");
+    tk_.call("ttk::label", explore_widgets_.camera_text, "-text", "", "-style", "Muted.TLabel",
+             "-wraplength", 650);
+    tk_.call("pack", explore_widgets_.camera_text, "-side", "left", "-fill", "x", "-expand", 1);
+    tk_.call("canvas", explore_widgets_.compass, "-width", 100, "-height", 100,
+             "-highlightthickness", 0);
+    tk_.call("pack", explore_widgets_.compass, "-side", "right");
+
+    for (const auto& row : {tb, cam, overlays}) tk_.call("pack", row, "-side", "top", "-fill", "x");
+    // The bottom row is packed before the canvas so a short window never clips it.
+    tk_.call("pack", bottom, "-side", "bottom", "-fill", "x");
+    tk_.call("pack", view, "-side", "top", "-fill", "both", "-expand", 1);
+
+    bind(view, "<Configure>", [this] { view_configured(); });
+    bind(view, "<ButtonPress-1>", [this](const tk::Args& a) { press(a.integer(0), a.integer(1)); },
+         {"%x", "%y"});
+    bind(view, "<B1-Motion>", [this](const tk::Args& a) { rotate(a.integer(0), a.integer(1)); },
+         {"%x", "%y"});
+    bind(view, "<MouseWheel>", [this](const tk::Args& a) { wheel(a.integer(0)); }, {"%D"});
+    bind(view, "<Button-4>", [this] { zoom(1.12); });
+    bind(view, "<Button-5>", [this] { zoom(0.8928571428571428); });
+    bind(view, "<Double-Button-1>", [this] { wind_view(); });
+}
+
+}  // namespace app

@@ -1,0 +1,49 @@
+// The entry point of both roles: the render worker, or the window process.
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "analysis_core/core.hpp"
+#include "app/app.hpp"
+#include "app/prefs.hpp"
+#include "tk/interp.hpp"
+
+#if QV_HAVE_RENDER_ASYNC
+#include "view/render_async/worker.hpp"
+#endif
+
+namespace {
+
+std::filesystem::path executable(const char* argv0) {
+    std::error_code error;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::absolute(argv0) : self;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#if QV_HAVE_RENDER_ASYNC
+    if (render_async::is_worker(argc, argv)) return render_async::run_worker(argc, argv);
+#endif
+    std::optional<analysis_core::Core> core;
+    try {
+        core.emplace(analysis_core::Core::from_executable(executable(argv[0])));
+    } catch (const std::exception& error) {
+        std::cerr << "quorvane: " << error.what() << std::endl;
+        return 1;
+    }
+    try {
+        const std::vector<std::string> args(argv + 1, argv + argc);
+        tk::Interp tk(argv[0], args);
+        app::App window(tk, *core, app::AppPaths{core->base(), app::pref_path()});
+        for (const auto& arg : args)
+            if (arg == "--smoke-test") window.arm_self_test();
+        tk.main_loop();
+    } catch (const std::exception& error) {
+        std::cerr << "quorvane: " << error.what() << std::endl;
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The preferences record and its file: read once at start-up, written at close.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace app {
+
+/// The four defaults in their order: theme, font, units, geometry.
+nlohmann::ordered_json default_prefs();
+
+/// The defaults with every entry of the object in `text` laid over them (unknown
+/// keys kept after the four); the defaults alone when `text` is not a JSON object.
+nlohmann::ordered_json parse_prefs(const std::string& text);
+
+/// `parse_prefs` of the file; the defaults when it cannot be read.
+nlohmann::ordered_json read_prefs(const std::filesystem::path& file);
+
+/// The file of the preferences under `home`: home/.quorvane/preferences.json.
+std::filesystem::path pref_path(const std::filesystem::path& home);
+/// The same under the environment's HOME (the current folder when HOME is unset).
+std::filesystem::path pref_path();
+
+/// A whole number given as a JSON integer or as the text of one ("14"), else none.
+std::optional<int> whole_number(const nlohmann::ordered_json& value);
+
+/// The file text: exactly the four keys in order, ASCII, 2-space indent, no final
+/// line end.
+std::string prefs_text(const std::string& theme, int font, const std::string& units,
+                       const std::string& geometry);
+
+/// Writes `text` to a temporary file beside `file` and renames it over `file`,
+/// creating the folder first. False on any operating-system error.
+bool save_prefs(const std::filesystem::path& file, const std::string& text);
+
+}  // namespace app
