@@ -168,7 +168,7 @@ Animal horse() {
     q.head_length = 0.6, q.head_r = 0.11, q.muzzle_r = 0.075, q.head_angle = 62;
     q.ear_length = 0.14, q.ear_width = 0.05, q.ear_lift = 75, q.ear_back = 10;
     q.tail_length = 0.85, q.tail_r = 0.04, q.tail_lift = -35, q.tail_bush = 0.09;
-    q.mane = 0.09, q.detail = 2.2;
+    q.mane = 0.09, q.detail = 1.6;
     Painter bay = plain(BAY, 0.05, 31);
     Paints p{bay, tip(bay, plain({70, 44, 30}), 0.8), socks(bay, plain(BAY_POINTS), 0.55),
              plain(BAY_POINTS, 0.12, 32)};

@@ -174,7 +174,7 @@ std::string sha256_hex(const std::string& bytes) {
     return hex;
 }
 
-void generate(const fs::path& base, const Options& options) {
+std::vector<Summary> generate(const fs::path& base, const Options& options) {
     if (options.raster_pixels < 1)
         throw std::invalid_argument("The raster needs at least one pixel along the longest axis");
     const int threads =
@@ -212,6 +212,20 @@ void generate(const fs::path& base, const Options& options) {
     write_bytes(work / "projection_index_full.json",
                 index_json(models, options.raster_pixels).dump(2) + "\n");
     write_png(base / "app_icon.png", app_icon());
+
+    std::vector<Summary> summary;
+    for (const Model& m : models) {
+        const auto& lo = m.bounds.lo;
+        const auto& hi = m.bounds.hi;
+        summary.push_back({m.animal.code,
+                           m.animal.id,
+                           m.animal.mesh.triangle_count(),
+                           m.animal.withers_target_m,
+                           {hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]},
+                           m.projections[0].area_m2,
+                           m.projections[18].area_m2});
+    }
+    return summary;
 }
 
 }  // namespace sample_data

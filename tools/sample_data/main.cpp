@@ -4,11 +4,9 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
-#include <fstream>
 #include <iostream>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include "data_set.hpp"
 
@@ -20,23 +18,14 @@ int main(int argc, char** argv) {
     try {
         const auto start = std::chrono::steady_clock::now();
         const std::filesystem::path base = argv[1];
-        sample_data::generate(base);
+        const auto summary = sample_data::generate(base);
         if (argc == 3) {
-            std::ifstream in(base / "ch12_model_work" / "projection_index_full.json");
-            const auto index = nlohmann::json::parse(in);
-            std::ifstream reg(base / "ch12_model_work" / "model_register.json");
-            const auto models = nlohmann::json::parse(reg)["models"];
-            for (const auto& m : models) {
-                const auto& rec = index["models"][m["code"].get<std::string>()];
-                const auto& d = rec["bounding_dimensions_m"];
+            for (const auto& m : summary) {
                 fmt::print(
-                    "{} {:28} withers {:.2f} m  L {:.2f} W {:.2f} H {:.2f} m  front {:.3f} "
-                    "side {:.3f} m2\n",
-                    m["code"].get<std::string>(), m["id"].get<std::string>(),
-                    m["withers_target_m"].get<double>(), d["x_length"].get<double>(),
-                    d["y_width"].get<double>(), d["z_height"].get<double>(),
-                    rec["projections"]["0"]["area_m2"].get<double>(),
-                    rec["projections"]["90"]["area_m2"].get<double>());
+                    "{} {:28} withers {:.2f} m  {:.2f} x {:.2f} x {:.2f} m  {:7} triangles  "
+                    "front {:.3f} m2  broadside {:.3f} m2\n",
+                    m.code, m.id, m.withers_m, m.size_m[0], m.size_m[1], m.size_m[2], m.triangles,
+                    m.front_m2, m.broadside_m2);
             }
             const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
             fmt::print("generated in {:.2f} s\n", took.count());

@@ -7,7 +7,7 @@ set(partial "${OUTPUT}.partial")
 # gropdf stamps the document with this time instead of the clock.
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=1767225600
-          "${GROFF}" -ms -k -Tpdf -I "${source_dir}" "${SOURCE}"
+          "${GROFF}" -ms -t -k -Tpdf -I "${source_dir}" "${SOURCE}"
   OUTPUT_FILE "${partial}"
   ERROR_VARIABLE messages
   RESULT_VARIABLE status)

@@ -357,7 +357,10 @@ Frame build_quadruped(Mesh& mesh, const Quadruped& q) {
     f.neck_end = n.end;
     f.back_x0 = section_x(q, 0.05);
     f.back_x1 = section_x(q, 0.9);
-    f.withers_x = section_x(q, 0.86);
+    // The withers lie just behind where the neck leaves the back; a steep neck
+    // starts further back over the shoulders.
+    const double neck_back = n.base.x - 0.37 * q.depth * std::sin(q.neck_angle * DEG) - 0.01;
+    f.withers_x = std::min(section_x(q, 0.86), neck_back);
     return f;
 }
 
