@@ -1,18 +1,188 @@
 #include "view/render_async/worker.hpp"
 
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include "analysis_core/core.hpp"
+#include "view/cpu_viewer/viewer.hpp"
+#include "view/render_async/io.hpp"
 
 namespace render_async {
 
-bool is_worker(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (argv[i] != nullptr && std::strcmp(argv[i], "--render-worker") == 0) return true;
-    }
-    return false;
+namespace {
+
+void report(const std::string& message) {
+    std::fprintf(stderr, "quorvane render worker: %s\n", message.c_str());
 }
 
-int run_worker(int /*argc*/, char** /*argv*/) {
-    return 2;
+// The answer to one job. Errors from serving never leave this function.
+wire::WireReply answer(std::span<const std::uint8_t> payload, const Serve& serve) {
+    wire::WireReply reply;
+    try {
+        reply.key = wire::decode_key(payload);
+    } catch (const wire::WireError& e) {
+        reply.error = std::string("Malformed render key: ") + e.what();
+        return reply;
+    }
+    try {
+        Picture p = serve(reply.key);
+        reply.pixels = std::move(p.rgb);
+        reply.size = std::pair<std::int32_t, std::int32_t>(p.width, p.height);
+        reply.mpp = p.mpp;
+    } catch (const std::exception& e) {
+        reply.error = e.what();
+    } catch (...) {
+        reply.error = std::string();
+    }
+    return reply;
+}
+
+std::vector<std::uint8_t> encoded(wire::WireReply reply) {
+    try {
+        return wire::encode_reply(reply);
+    } catch (const wire::WireError& e) {
+        reply.pixels.reset();
+        reply.size.reset();
+        reply.mpp.reset();
+        reply.error = e.what();
+        return wire::encode_reply(reply);
+    }
+}
+
+// Holds the one Viewer of the worker from its first successful creation on.
+class ViewerJobs {
+  public:
+    explicit ViewerJobs(const ViewerFactory& make) : make_(make) {}
+    ViewerJobs(const ViewerJobs&) = delete;
+    ViewerJobs& operator=(const ViewerJobs&) = delete;
+    ~ViewerJobs() {
+        if (viewer_) viewer_->close();
+    }
+
+    Picture operator()(const wire::Fields& fields) {
+        if (!viewer_) viewer_ = make_();
+        if (!viewer_) throw std::runtime_error("The renderer could not be created.");
+        const RenderKey key = wire::key_of(fields);
+        viewer_->az = key.az;
+        viewer_->el = key.el;
+        viewer_->zoom = key.zoom;
+        viewer_->fixed = key.fixed;
+        // Refuse before drawing a picture too large to send back.
+        const std::int64_t w = std::max(key.size.first, 100);
+        const std::int64_t h = std::max(key.size.second, 100);
+        if (std::uint64_t(w * h * 3) > wire::MAX_PICTURE_BYTES)
+            throw std::runtime_error("Render size " + std::to_string(w) + " × " +
+                                     std::to_string(h) + " pixels is too large.");
+        cpu_viewer::Rendered r =
+            viewer_->render(key.code, key.mode, key.scale, key.dark, key.size, key.grid);
+        const imaging::Image& img = r.image;
+        if (img.channels != 3 ||
+            img.pixels.size() != std::size_t(img.width) * std::size_t(img.height) * 3)
+            throw std::runtime_error("The renderer returned a picture that is not RGB.");
+        return {std::move(r.image.pixels), img.width, img.height, r.mpp};
+    }
+
+  private:
+    const ViewerFactory& make_;
+    std::unique_ptr<cpu_viewer::Viewer> viewer_;
+};
+
+// The write end of the worker's stop pipe, for the signal handler.
+int g_stop_write = -1;
+
+extern "C" void on_stop_signal(int) {
+    const int saved = errno;
+    const char byte = 's';
+    [[maybe_unused]] const ssize_t n = ::write(g_stop_write, &byte, 1);
+    errno = saved;
+}
+
+// A descriptor number from the command line that names an open descriptor.
+int descriptor(const char* text) {
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || v < 0 || v > 1 << 20) return -1;
+    return ::fcntl(int(v), F_GETFD) < 0 ? -1 : int(v);
+}
+
+}  // namespace
+
+bool is_worker(int argc, char** argv) {
+    return argc >= 2 && argv[1] != nullptr && std::strcmp(argv[1], WORKER_MARKER) == 0;
+}
+
+int serve_keys(int requests, int replies, const Serve& serve, int stop_fd) {
+    RecordReader reader(wire::MAX_KEY_PAYLOAD);
+    try {
+        for (;;) {
+            const Wait w = wait_readable(requests, stop_fd, -1);
+            if (w == Wait::Stopped) return 0;
+            if (w == Wait::Timeout) continue;
+            const RecordReader::Status s = reader.read_from(requests);
+            if (s == RecordReader::Status::End) return 0;
+            if (s == RecordReader::Status::More) continue;
+            const std::vector<std::uint8_t> payload = reader.take();
+            if (!write_all(replies, encoded(answer(payload, serve)), stop_fd)) return 0;
+        }
+    } catch (const std::exception& e) {
+        // A damaged record or a failed read or write: the stream cannot be trusted.
+        report(e.what());
+        return 1;
+    }
+}
+
+int _worker(int requests, int replies, const ViewerFactory& make_viewer, int stop_fd) {
+    ViewerJobs jobs(make_viewer);
+    return serve_keys(
+        requests, replies, [&](const wire::Fields& key) { return jobs(key); }, stop_fd);
+}
+
+int run_worker(int argc, char** argv) {
+    const int requests = argc == 4 ? descriptor(argv[2]) : -1;
+    const int replies = argc == 4 ? descriptor(argv[3]) : -1;
+    if (requests < 0 || replies < 0) {
+        report(std::string("usage: ") + WORKER_MARKER + " <request descriptor> <reply descriptor>");
+        return 2;
+    }
+    // A second guard beside the request pipe's end: go when the window process goes.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    ::fcntl(requests, F_SETFD, FD_CLOEXEC);
+    ::fcntl(replies, F_SETFD, FD_CLOEXEC);
+
+    try {
+        Pipe stop = make_pipe();
+        set_nonblocking(stop.write.get());
+        g_stop_write = stop.write.get();
+        struct sigaction sa {};
+        sa.sa_handler = on_stop_signal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = 0;  // no SA_RESTART: a blocked read or write returns to look at the stop pipe
+        for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &sa, nullptr);
+        std::signal(SIGPIPE, SIG_IGN);
+
+        const analysis_core::Core core =
+            analysis_core::Core::from_executable(std::filesystem::read_symlink("/proc/self/exe"));
+        const int status = _worker(
+            requests, replies, [&] { return std::make_unique<cpu_viewer::Viewer>(core); },
+            stop.read.get());
+        std::signal(SIGTERM, SIG_DFL);
+        g_stop_write = -1;
+        return status;
+    } catch (const std::exception& e) {
+        report(e.what());
+        return 1;
+    }
 }
 
 }  // namespace render_async

@@ -1,0 +1,190 @@
+#include "view/render_async/io.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <system_error>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include "view/render_async/wire.hpp"
+
+namespace render_async {
+
+namespace {
+
+[[noreturn]] void fail(const char* what) {
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+bool readable(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLIN | POLLHUP | POLLERR));
+}
+
+// Blocks SIGPIPE in this thread while it writes, so a reader that went away shows
+// up as EPIPE instead of ending the process; a SIGPIPE raised meanwhile is taken
+// back before the old mask returns.
+class SigpipeBlock {
+  public:
+    SigpipeBlock() {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+    }
+    SigpipeBlock(const SigpipeBlock&) = delete;
+    SigpipeBlock& operator=(const SigpipeBlock&) = delete;
+    ~SigpipeBlock() {
+        if (raised_ && !was_pending_) {
+            const timespec zero{0, 0};
+            while (sigtimedwait(&pipe_, nullptr, &zero) < 0 && errno == EINTR) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+    void raised() { raised_ = true; }
+
+  private:
+    sigset_t pipe_{};
+    sigset_t old_{};
+    bool was_pending_ = false;
+    bool raised_ = false;
+};
+
+}  // namespace
+
+Fd& Fd::operator=(Fd&& other) noexcept {
+    if (this != &other) {
+        reset();
+        fd_ = other.release();
+    }
+    return *this;
+}
+
+int Fd::release() noexcept {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+void Fd::reset() noexcept {
+    if (fd_ >= 0) ::close(fd_);  // no retry on EINTR: the descriptor is gone either way
+    fd_ = -1;
+}
+
+Pipe make_pipe() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) fail("pipe");
+    return {Fd(fds[0]), Fd(fds[1])};
+}
+
+void set_nonblocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) fail("fcntl");
+}
+
+Event::Event() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    if (!fd_) fail("eventfd");
+}
+
+void Event::set() noexcept {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(fd_.get(), &one, sizeof one);
+}
+
+Wait wait_readable(int fd, int stop_fd, int timeout_ms) {
+    pollfd p[2] = {{fd, POLLIN, 0}, {stop_fd, POLLIN, 0}};
+    const int n = ::poll(p, stop_fd >= 0 ? 2 : 1, timeout_ms);
+    if (n < 0) {
+        if (errno == EINTR) return Wait::Timeout;
+        fail("poll");
+    }
+    if (stop_fd >= 0 && (p[1].revents & (POLLIN | POLLHUP | POLLERR))) return Wait::Stopped;
+    if (p[0].revents & POLLNVAL) {
+        errno = EBADF;
+        fail("poll");
+    }
+    if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) return Wait::Ready;
+    return Wait::Timeout;
+}
+
+bool write_all(int fd, std::span<const std::uint8_t> bytes, int stop_fd) {
+    SigpipeBlock block;
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EPIPE) {
+                block.raised();
+                return false;
+            }
+            if (errno == EINTR) {
+                if (stop_fd >= 0 && readable(stop_fd)) return false;
+                continue;
+            }
+            if (errno == EAGAIN) {
+                pollfd p{fd, POLLOUT, 0};
+                ::poll(&p, 1, -1);
+                continue;
+            }
+            fail("write");
+        }
+        bytes = bytes.subspan(std::size_t(n));
+    }
+    return true;
+}
+
+RecordReader::Status RecordReader::read_from(int fd) {
+    if (complete_) return Status::Record;
+    std::uint8_t* dst;
+    std::size_t want;
+    if (have_prefix_ < wire::PREFIX) {
+        dst = prefix_ + have_prefix_;
+        want = wire::PREFIX - have_prefix_;
+    } else {
+        dst = payload_.data() + have_payload_;
+        want = payload_.size() - have_payload_;
+    }
+    const ssize_t n = ::read(fd, dst, want);
+    if (n < 0) {
+        if (errno == EINTR || errno == EAGAIN) return Status::More;
+        fail("read");
+    }
+    if (n == 0) {
+        if (have_prefix_ == 0) return Status::End;
+        throw wire::WireError("Truncated record: the input ended inside a record.");
+    }
+    if (have_prefix_ < wire::PREFIX) {
+        have_prefix_ += std::size_t(n);
+        if (have_prefix_ < wire::PREFIX) return Status::More;
+        std::size_t length = 0;
+        for (std::size_t i = 0; i < wire::PREFIX; ++i) length |= std::size_t(prefix_[i]) << (8 * i);
+        if (length == 0 || length > max_)
+            throw wire::WireError("Malformed record: length " + std::to_string(length) +
+                                  " is outside 1 to " + std::to_string(max_) + ".");
+        payload_.resize(length);
+        have_payload_ = 0;
+        return Status::More;
+    }
+    have_payload_ += std::size_t(n);
+    if (have_payload_ < payload_.size()) return Status::More;
+    complete_ = true;
+    return Status::Record;
+}
+
+std::vector<std::uint8_t> RecordReader::take() {
+    std::vector<std::uint8_t> out = std::move(payload_);
+    payload_ = {};
+    have_prefix_ = 0;
+    have_payload_ = 0;
+    complete_ = false;
+    return out;
+}
+
+}  // namespace render_async

@@ -1,0 +1,68 @@
+#pragma once
+// The wire format of keys and replies: length-prefixed binary records.
+//
+// A record is a 32-bit little-endian payload length and the payload. Keys travel
+// as a list of tagged fields, so a worker can tell a key of the wrong shape from
+// a damaged record and answer it; reals travel as their IEEE-754 bits, texts as
+// their UTF-8 bytes, pixels raw. Decoders check every length against what is
+// left of the payload and reject anything left over.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "view/render_async/render_key.hpp"
+
+namespace render_async::wire {
+
+/// Largest key payload: a key is two short texts and a few numbers.
+inline constexpr std::size_t MAX_KEY_PAYLOAD = 64 * 1024;
+/// Largest picture a reply may carry (about 4700 × 4700 RGB pixels).
+inline constexpr std::size_t MAX_PICTURE_BYTES = 64u << 20;
+/// Largest reply payload: a picture and its key and error text.
+inline constexpr std::size_t MAX_REPLY_PAYLOAD = MAX_PICTURE_BYTES + 2 * MAX_KEY_PAYLOAD;
+/// Bytes of the length prefix.
+inline constexpr std::size_t PREFIX = 4;
+
+/// A record that cannot be read: truncated, too long, or with bad contents.
+class WireError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+/// One field of a key as it travels: a text, a real, a flag or a (width, height) pair.
+using Field = std::variant<std::string, double, bool, std::pair<std::int32_t, std::int32_t>>;
+using Fields = std::vector<Field>;
+
+Fields fields_of(const RenderKey& key);
+/// The key of exactly ten fields of the right kinds; WireError otherwise.
+RenderKey key_of(const Fields& fields);
+
+/// A reply as it travels, with the key's fields exactly as the worker received them.
+struct WireReply {
+    Fields key;
+    std::optional<std::vector<std::uint8_t>> pixels;
+    std::optional<std::pair<std::int32_t, std::int32_t>> size;
+    std::optional<double> mpp;
+    std::optional<std::string> error;
+};
+
+/// Whole records, length prefix included, ready to write. WireError when too long.
+std::vector<std::uint8_t> encode_key(const Fields& fields);
+std::vector<std::uint8_t> encode_key(const RenderKey& key);
+std::vector<std::uint8_t> encode_reply(const WireReply& reply);
+std::vector<std::uint8_t> encode_reply(const RenderReply& reply);
+
+/// Payloads (without the prefix) back into records; WireError on any fault.
+Fields decode_key(std::span<const std::uint8_t> payload);
+WireReply decode_wire_reply(std::span<const std::uint8_t> payload);
+/// As above, and the key must be a render key and the pixels must match the size.
+RenderReply decode_reply(std::span<const std::uint8_t> payload);
+
+}  // namespace render_async::wire
