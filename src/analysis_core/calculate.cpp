@@ -27,10 +27,16 @@ const json& projections_of(const json& record) {
 
 double Core::area(const IndexedModel& model, double angle) const {
     require_finite(angle);
-    const double a = detail::floor_mod(angle, 180.0);
-    // The remainder is exact, so lo is exactly 5 × ⌊a / 5⌋ and a − lo is exact too.
-    const double rest = std::fmod(a, 5.0);
-    const int lo = static_cast<int>(a - rest) / 5;
+    const double a = angle >= 0.0 && angle < 180.0 ? angle : detail::floor_mod(angle, 180.0);
+    // lo is 5 × ⌊a / 5⌋ exactly: the quotient is corrected where it rounded across an axis,
+    // and a − 5 × lo is then exact (both lie within a factor of two).
+    int lo = static_cast<int>(a / 5.0);
+    if (5.0 * lo > a) {
+        --lo;
+    } else if (lo + 1 < AXES && 5.0 * (lo + 1) <= a) {
+        ++lo;
+    }
+    const double rest = a - 5.0 * lo;
     const int hi = (lo + 1) % AXES;
     const double f = rest / 5.0;
     const auto at = [&](int axis) {

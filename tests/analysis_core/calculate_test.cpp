@@ -22,13 +22,20 @@ class CoreTest : public testing::Test {
 
 TEST_F(CoreTest, ProjectionInterpolatesAndFolds) {
     const std::pair<double, double> cases[] = {
-        {0, 1.0},       {90, 1.9},
-        {92.5, 1.925},               // halfway between 90 and 95
-        {177.5, 1.875},              // halfway between 175 and the 0° record
-        {270, 1.9},                  // 180° away: the same area
-        {-10, 2.7},     {170, 2.7},  // floored: -10 folds to 170
-        {180, 1.0},     {359, 2.75 * 0.2 + 1.0 * 0.8},
-        {725, 1.05},    {-1e-20, 1.0},  // wraps to the very start, not past the last axis
+        {0, 1.0},
+        {90, 1.9},
+        {92.5, 1.925},   // halfway between 90 and 95
+        {177.5, 1.875},  // halfway between 175 and the 0° record
+        {270, 1.9},      // 180° away: the same area
+        {-10, 2.7},      // floored: -10 folds to 170
+        {170, 2.7},
+        {180, 1.0},
+        {359, 2.75 * 0.2 + 1.0 * 0.8},
+        {725, 1.05},
+        {-1e-20, 1.0},                      // wraps to the very start, not past the last axis
+        {std::nextafter(5.0, 0.0), 1.05},   // just below an axis: still the lower span
+        {std::nextafter(180.0, 0.0), 1.0},  // just below 180: blends into the 0° record
+        {std::nextafter(175.0, 200.0), 2.75},
     };
     for (const auto& [angle, area] : cases)
         EXPECT_NEAR(core.projection("AA", angle), area, 1e-12) << angle;
