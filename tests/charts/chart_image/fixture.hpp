@@ -1,10 +1,12 @@
 #pragma once
 // A data root of two models with simple projected areas, in a temporary folder.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -12,7 +14,8 @@
 
 namespace chart_fixture {
 
-/// Area at 5° steps: AA 1.0 + n/100 m², BB 0.5 + n/200 m² (n the stored angle).
+/// Area at 5° steps: AA 1.0 + n/100 m², BB 0.5 + n/200 m² (n the stored angle);
+/// further models "M02", "M03", … ("Model 02", …) have 0.3 + n/300 m².
 inline double area_aa(int n) {
     return 1.0 + n / 100.0;
 }
@@ -22,7 +25,7 @@ inline double area_bb(int n) {
 
 class DataRoot {
   public:
-    DataRoot() {
+    explicit DataRoot(int count = 2) {
         std::random_device rd;
         base_ = std::filesystem::temp_directory_path() /
                 ("qv_charts_" + std::to_string(rd()) + std::to_string(rd()));
@@ -33,22 +36,28 @@ class DataRoot {
         nlohmann::json angles = nlohmann::json::array();
         for (int n = 0; n < 180; n += 5) angles.push_back(n);
         struct M {
-            const char* code;
-            const char* id;
+            std::string code;
+            std::string id;
             double (*area)(int);
         };
-        for (const M& m : {M{"AA", "Alpha cow", area_aa}, M{"BB", "Beta sheep", area_bb}}) {
-            const std::string sha = std::string(m.code) + "-digest";
+        std::vector<M> list = {{"AA", "Alpha cow", area_aa}, {"BB", "Beta sheep", area_bb}};
+        list.resize(std::min<std::size_t>(list.size(), count));
+        for (int k = 2; k < count; ++k) {
+            const std::string n = (k < 10 ? "0" : "") + std::to_string(k);
+            list.push_back({"M" + n, "Model " + n, [](int a) { return 0.3 + a / 300.0; }});
+        }
+        for (const M& m : list) {
+            const std::string sha = m.code + "-digest";
             models.push_back({{"code", m.code},
                               {"id", m.id},
-                              {"obj", std::string("meshes/") + m.code + ".obj"},
+                              {"obj", "meshes/" + m.code + ".obj"},
                               {"sha256_obj", sha},
                               {"withers_target_m", 1.2},
                               {"caution", "Fixture model."}});
             nlohmann::json projections = nlohmann::json::object();
             for (int n = 0; n < 180; n += 5) {
                 projections[std::to_string(n)] = {{"area_m2", m.area(n)},
-                                                  {"png", std::string(m.code) + ".png"},
+                                                  {"png", m.code + ".png"},
                                                   {"projection_width_m", 1.0},
                                                   {"projection_height_m", 1.0}};
             }

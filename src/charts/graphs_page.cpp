@@ -1,0 +1,248 @@
+#include "charts/graphs_page.hpp"
+
+#include <algorithm>
+
+#include "charts/chart_image/chart.hpp"
+#include "imaging/codecs.hpp"
+#include "imaging/image.hpp"
+#include "tk/interp.hpp"
+#include "tk/path.hpp"
+
+namespace charts {
+
+namespace {
+
+constexpr const char* START_MESSAGE = "Choose a graph to begin.";
+constexpr const char* READY_MESSAGE = "Chart ready • hypothetical coefficients; not measured drag.";
+constexpr const char* LIST_NOTE =
+    "Uses current wind, density,\n"
+    "scale and coefficient settings.\n"
+    "Individual overrides apply\n"
+    "when enabled in Compare.\n"
+    "\n"
+    "Bands are sensitivity ranges,\n"
+    "not confidence intervals.";
+
+}  // namespace
+
+GraphsPage::GraphsPage(app::Window& window, ChartSources sources)
+    : window_(window), sources_(std::move(sources)), resize_(window.tk()) {}
+
+GraphsPage::~GraphsPage() = default;
+
+void GraphsPage::build_graphs(const std::string& frame) {
+    tk::Interp& tk = window_.tk();
+    save_cmd_ = tk::Command(tk, std::function<void()>([this] { save_graph(); }), "graph_save");
+    retry_cmd_ = tk::Command(tk, std::function<void()>([this] { retry_graph(); }), "graph_retry");
+
+    const std::string top = tk::child(frame, "top");
+    tk.call("ttk::frame", top);
+    tk.call("pack", top, "-fill", "x");
+    const std::string heading = tk::child(top, "heading");
+    tk.call("ttk::label", heading, "-text", "Graph", "-style", "Heading.TLabel");
+    tk.call("pack", heading, "-side", "left");
+    const std::vector<std::string> kinds(chart_image::CHART_NAMES.begin(),
+                                         chart_image::CHART_NAMES.end());
+    const std::string kind = window_.combo(top, "graph", kinds, 25);
+    tk.call("pack", kind, "-side", "left", "-padx", 6);
+    save_ = tk::child(top, "save");
+    tk.call("ttk::button", save_, "-text", "Save chart PNG", "-command", save_cmd_.name(), "-state",
+            "disabled");
+    tk.call("pack", save_, "-side", "right");
+    const std::string retry = tk::child(top, "retry");
+    tk.call("ttk::button", retry, "-text", "Retry chart", "-command", retry_cmd_.name());
+    tk.call("pack", retry, "-side", "right", "-padx", 5);
+
+    const std::string body = tk::child(frame, "body");
+    tk.call("ttk::frame", body);
+    tk.call("pack", body, "-fill", "both", "-expand", 1, "-pady", 6);
+    const std::string column = tk::child(body, "animals");
+    tk.call("ttk::frame", column);
+    tk.call("pack", column, "-side", "left", "-fill", "y", "-padx",
+            std::vector<std::string>{"0", "8"});
+    const std::string label = tk::child(column, "label");
+    tk.call("ttk::label", label, "-text", "Animals (select multiple)");
+    tk.call("pack", label, "-anchor", "w");
+    list_ = tk::child(column, "list");
+    tk.call("listbox", list_, "-selectmode", "extended", "-exportselection", 0, "-width", 30,
+            "-height", 13);
+    tk.call("pack", list_, "-fill", "y");
+    const auto& models = window_.core().models();
+    for (const auto& entry : models) tk.call(list_, "insert", "end", entry.id());
+    // The first and the tenth animal; a shorter register starts with the first alone.
+    for (std::size_t row : {std::size_t{0}, std::size_t{9}}) {
+        if (row < models.size()) tk.call(list_, "selection", "set", row);
+    }
+    list_select_ = tk::Binding(tk, list_, "<<ListboxSelect>>",
+                               std::function<void()>([this] { window_.schedule(); }));
+    const std::string note = tk::child(column, "note");
+    tk.call("ttk::label", note, "-style", "Muted.TLabel", "-justify", "left", "-text", LIST_NOTE);
+    tk.call("pack", note, "-anchor", "w", "-pady", 8);
+
+    plot_ = tk::child(body, "plot");
+    tk.call("ttk::frame", plot_);
+    tk.call("pack", plot_, "-side", "left", "-fill", "both", "-expand", 1);
+    // The plot area takes what the list leaves; the chart is fitted to it, not it to the chart.
+    tk.call("pack", "propagate", plot_, 0);
+    message_ = tk::child(plot_, "message");
+    tk.call("ttk::label", message_, "-style", "Muted.TLabel", "-text", START_MESSAGE);
+    tk.call("pack", message_, "-side", "top", "-fill", "x");
+    canvas_ = tk::child(plot_, "canvas");
+    tk.call("canvas", canvas_, "-highlightthickness", 0);
+    tk.call("pack", canvas_, "-fill", "both", "-expand", 1);
+    configure_ = tk::Binding(tk, canvas_, "<Configure>",
+                             std::function<void()>([this] { graph_configured(); }));
+}
+
+bool GraphsPage::on_show() {
+    return window_.select() == window_.graphs_page();
+}
+
+std::vector<std::string> GraphsPage::chosen_codes() {
+    tk::Interp& tk = window_.tk();
+    const auto& models = window_.core().models();
+    std::vector<std::size_t> rows;
+    for (const tk::Obj& item : tk.call(list_, "curselection").list(tk.raw())) {
+        const int row = tk.to_int(item);
+        if (row >= 0 && static_cast<std::size_t>(row) < models.size()) rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    std::vector<std::string> codes;
+    for (std::size_t row : rows) codes.push_back(models[row].code);
+    if (codes.empty()) {
+        // Nothing selected: the Explore page's animal.
+        const std::string name = window_.v("animal");
+        const auto code = window_.code_of(name);
+        if (!code) throw analysis_core::KeyError(name);
+        codes.push_back(*code);
+    }
+    return codes;
+}
+
+chart_image::ChartSpec GraphsPage::chart_spec() {
+    chart_image::ChartSpec spec;
+    spec.kind = window_.v("graph");
+    for (const std::string& code : chosen_codes()) {
+        spec.entries.emplace_back(code, sources_.animal_args(code));
+    }
+    const app::Palette& p = window_.palette();
+    spec.palette = {p.bg, p.panel, p.fg, p.muted};
+    spec.font = window_.font_size();
+    spec.sensitivity = window_.flag("sensitivity");
+    if (spec.kind == chart_image::CAPTURED_CONDITIONS) spec.snapshots = sources_.snapshots();
+    return spec;
+}
+
+std::vector<std::uint8_t> GraphsPage::draw(const chart_image::ChartSpec& spec) {
+    if (!draw_) {
+        // The renderer (and its fonts) is made on the first chart, not at start-up.
+        auto renderer = std::make_shared<chart_image::ChartRenderer>(window_.core());
+        draw_ = [renderer](const chart_image::ChartSpec& s) { return renderer->chart(s); };
+    }
+    return draw_(spec);
+}
+
+void GraphsPage::draw_graph() {
+    const chart_image::ChartSpec spec = chart_spec();
+    const std::string key = chart_image::chart_key(spec);
+    if (requested_ == key) {
+        // On show already (at most the canvas changed size), or failed: not drawn again.
+        paint_graph();
+        return;
+    }
+    requested_ = key;
+    if (Png cached = cache_.find(key)) {
+        show_graph(key, std::move(cached));
+        return;
+    }
+    set_save_enabled(false);
+    try {
+        auto png = std::make_shared<const std::vector<std::uint8_t>>(draw(spec));
+        cache_.insert(key, png);
+        show_graph(key, std::move(png));
+    } catch (const std::exception& e) {
+        png_.reset();
+        key_.reset();
+        paint_key_.reset();
+        window_.tk().call(canvas_, "delete", "all");
+        photo_.reset();
+        const std::string text = std::string("Chart failed: ") + e.what();
+        set_message(text);
+        window_.log_timing(text);
+    }
+}
+
+void GraphsPage::show_graph(const std::string& key, Png png) {
+    key_ = key;
+    png_ = std::move(png);
+    set_message(READY_MESSAGE);
+    set_save_enabled(true);
+    paint_graph();
+}
+
+void GraphsPage::graph_configured() {
+    if (!on_show()) return;
+    resize_.arm(100, [this] { paint_graph(); });
+}
+
+void GraphsPage::paint_graph() {
+    resize_.cancel();
+    if (!on_show() || !png_) return;
+    tk::Interp& tk = window_.tk();
+    const int w = tk.to_int(tk.call("winfo", "width", canvas_));
+    const int h = tk.to_int(tk.call("winfo", "height", canvas_));
+    if (w < 20 || h < 20) return;  // not laid out yet; its next size change repaints
+    PaintKey paint{*key_, w, h};
+    if (paint_key_ == paint) return;
+    const imaging::Image full = imaging::detail::decode_png(*png_, "chart");
+    const imaging::Image fitted =
+        imaging::thumbnail(full, std::min(w, chart_image::CHART_WIDTH),
+                           std::min(h, chart_image::CHART_HEIGHT), imaging::Filter::Bilinear);
+    tk::Photo photo(tk);
+    photo.put_rgb(fitted.pixels.data(), fitted.width, fitted.height);
+    tk.call(canvas_, "delete", "all");
+    tk.call(canvas_, "create", "image", w / 2, h / 2, "-image", photo.name());
+    photo_ = std::move(photo);
+    paint_key_ = std::move(paint);
+}
+
+void GraphsPage::retry_graph() {
+    requested_.reset();
+    window_.schedule();
+}
+
+void GraphsPage::save_graph() {
+    // Nothing on show, or not the chart last asked for (Retry pending).
+    if (!png_ || key_ != requested_) return;
+    const auto path = window_.dialogs().save_file("", ".png", {{"PNG", "*.png"}}, "");
+    if (!path || path->empty()) return;
+    imaging::write_file_atomic(*path, *png_);
+}
+
+std::string GraphsPage::graph_message() const {
+    if (message_.empty()) return {};
+    return window_.tk().text(message_, "cget", "-text");
+}
+
+void GraphsPage::set_message(const std::string& text) {
+    window_.tk().call(message_, "configure", "-text", text);
+}
+
+void GraphsPage::set_save_enabled(bool enabled) {
+    window_.tk().call(save_, "configure", "-state", enabled ? "normal" : "disabled");
+}
+
+void GraphsPage::theme() {
+    if (list_.empty()) return;
+    const app::Palette& p = window_.palette();
+    tk::Interp& tk = window_.tk();
+    tk.call(list_, "configure", "-background", p.panel, "-foreground", p.fg, "-selectbackground",
+            p.accent, "-selectforeground", p.fg);
+    tk.call(canvas_, "configure", "-background", p.bg);
+}
+
+void GraphsPage::close() {
+    resize_.cancel();
+}
+
+}  // namespace charts
