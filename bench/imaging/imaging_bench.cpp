@@ -1,0 +1,99 @@
+// Costs of the image operations on the window's paths: a chart's PNG encoding,
+// a mask's decoding and reduction, a texture's resampling, and a whole mask load.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include <unistd.h>
+
+#include "imaging/image.hpp"
+#include "view/mask.hpp"
+
+namespace {
+
+// A soft-edged ellipse on black, like a stored silhouette.
+imaging::Image ellipse_mask(int w, int h) {
+    imaging::Image mask(w, h, 1);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const double dx = (x - w / 2.0) / (w * 0.4), dy = (y - h / 2.0) / (h * 0.35);
+            const double r = std::sqrt(dx * dx + dy * dy);
+            mask.row(y)[x] = r < 1.0 ? 255 : r < 1.01 ? 128 : 0;
+        }
+    }
+    return mask;
+}
+
+imaging::Image chart_like(int w, int h) {
+    imaging::Image image(w, h, 3, 245);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if ((x * 7 + y * 3) % 97 < 3) image.row(y)[x * 3 + 1] = 60;
+        }
+    }
+    return image;
+}
+
+// A stored-looking mask file in a scratch work folder, removed afterwards.
+struct ScratchMask {
+    std::filesystem::path work =
+        std::filesystem::temp_directory_path() / ("qv-imaging-bench-" + std::to_string(::getpid()));
+    std::filesystem::path file = work / "projections" / "mask.png";
+
+    ScratchMask() {
+        std::filesystem::create_directories(file.parent_path());
+        imaging::write_file_atomic(file, imaging::encode_png(ellipse_mask(1400, 900), 6));
+    }
+    ~ScratchMask() { std::filesystem::remove_all(work); }
+};
+
+void encode_chart_png(benchmark::State& state) {
+    const imaging::Image chart = chart_like(1280, 880);
+    for (auto _ : state) benchmark::DoNotOptimize(imaging::encode_png(chart, 2));
+}
+BENCHMARK(encode_chart_png)->Unit(benchmark::kMillisecond);
+
+void decode_mask_png(benchmark::State& state) {
+    const ScratchMask mask;
+    for (auto _ : state) benchmark::DoNotOptimize(imaging::read_image(mask.file));
+}
+BENCHMARK(decode_mask_png)->Unit(benchmark::kMillisecond);
+
+void reduce_mask_bilinear(benchmark::State& state) {
+    const imaging::Image mask = ellipse_mask(1120, 630);
+    for (auto _ : state) benchmark::DoNotOptimize(imaging::thumbnail(mask, 512, 512));
+}
+BENCHMARK(reduce_mask_bilinear)->Unit(benchmark::kMillisecond);
+
+void enlarge_mask_for_view(benchmark::State& state) {
+    const imaging::Image mask = ellipse_mask(512, 288);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(imaging::resize(mask, 640, 360, imaging::Filter::Bilinear));
+}
+BENCHMARK(enlarge_mask_for_view)->Unit(benchmark::kMillisecond);
+
+void texture_alpha_lanczos(benchmark::State& state) {
+    const imaging::Image alpha = ellipse_mask(512, 512);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(imaging::resize(alpha, 1024, 1024, imaging::Filter::Lanczos3));
+}
+BENCHMARK(texture_alpha_lanczos)->Unit(benchmark::kMillisecond);
+
+// Reading, greying, cropping and reducing one mask, as a memo miss does.
+void load_mask_uncached(benchmark::State& state) {
+    const ScratchMask mask;
+    for (auto _ : state) benchmark::DoNotOptimize(view::load_mask(mask.file));
+}
+BENCHMARK(load_mask_uncached)->Unit(benchmark::kMillisecond);
+
+void load_mask_memo_hit(benchmark::State& state) {
+    const ScratchMask mask;
+    view::MaskCache masks(mask.work);
+    masks.compare_mask("mask.png");
+    for (auto _ : state) benchmark::DoNotOptimize(masks.compare_mask("mask.png"));
+}
+BENCHMARK(load_mask_memo_hit);
+
+}  // namespace

@@ -1,0 +1,139 @@
+#include "view/cached_view.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+#include "analysis_core/errors.hpp"
+
+namespace view {
+
+namespace {
+
+using Rgb = std::array<std::uint8_t, 3>;
+
+constexpr Rgb dark_background{19, 26, 33};
+constexpr Rgb light_background{240, 242, 245};
+
+const nlohmann::json& member(const nlohmann::json& record, const std::string& key) {
+    if (!record.is_object()) throw analysis_core::KeyError(key);
+    const auto found = record.find(key);
+    if (found == record.end()) throw analysis_core::KeyError(key);
+    return *found;
+}
+
+double number_member(const nlohmann::json& record, const std::string& key) {
+    const nlohmann::json& value = member(record, key);
+    if (!value.is_number()) throw analysis_core::ValueError("'" + key + "' is not a number");
+    return value.get<double>();
+}
+
+std::string text_member(const nlohmann::json& record, const std::string& key) {
+    const nlohmann::json& value = member(record, key);
+    if (!value.is_string()) throw analysis_core::ValueError("'" + key + "' is not a text");
+    return value.get<std::string>();
+}
+
+std::array<double, 3> point_member(const nlohmann::json& record, const std::string& key) {
+    const nlohmann::json& value = member(record, key);
+    if (!value.is_array() || value.size() != 3 ||
+        !std::all_of(value.begin(), value.end(),
+                     [](const nlohmann::json& v) { return v.is_number(); })) {
+        throw analysis_core::ValueError("'" + key + "' is not a list of three numbers");
+    }
+    return {value[0].get<double>(), value[1].get<double>(), value[2].get<double>()};
+}
+
+Rgb parse_colour(const std::string& text) {
+    const auto hex = [&](std::size_t i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        throw analysis_core::ValueError("unknown colour '" + text + "'");
+    };
+    if (text.size() != 7 || text[0] != '#')
+        throw analysis_core::ValueError("unknown colour '" + text + "'");
+    Rgb rgb{};
+    for (std::size_t k = 0; k < 3; ++k) {
+        rgb[k] = static_cast<std::uint8_t>(hex(1 + 2 * k) * 16 + hex(2 + 2 * k));
+    }
+    return rgb;
+}
+
+// A side of the drawn silhouette: the nearest whole number of pixels, a half
+// going to the even one, at least 1.
+int silhouette_side(double pixels) {
+    // Far beyond any zoom the camera allows; keeps a corrupt record from asking for gigabytes.
+    constexpr double largest = 1 << 15;
+    if (!(pixels < largest)) throw analysis_core::ValueError("silhouette too large to draw");
+    return std::max(1, static_cast<int>(std::nearbyint(pixels)));
+}
+
+// Python-style floor division, so a silhouette wider than the image starts left of it.
+int floor_half(int difference) {
+    return difference >= 0 ? difference / 2 : -((-difference + 1) / 2);
+}
+
+// Paints `colour` through `mask` onto `image`, the mask's top-left at (x0, y0),
+// cutting off what falls outside.
+void paint_through(imaging::Image& image, const imaging::Image& mask, int x0, int y0,
+                   const Rgb& colour) {
+    const int xa = std::max(0, x0), xb = std::min(image.width, x0 + mask.width);
+    const int ya = std::max(0, y0), yb = std::min(image.height, y0 + mask.height);
+    for (int y = ya; y < yb; ++y) {
+        const std::uint8_t* m = mask.row(y - y0);
+        std::uint8_t* out = image.row(y);
+        for (int x = xa; x < xb; ++x) {
+            const unsigned a = m[x - x0];
+            if (a == 0) continue;
+            std::uint8_t* p = out + static_cast<std::size_t>(x) * 3;
+            for (int k = 0; k < 3; ++k) {
+                p[k] = static_cast<std::uint8_t>((colour[k] * a + p[k] * (255 - a) + 127) / 255);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+double framing_mpp(const nlohmann::json& model_record, double scale, int w, int h, double zoom,
+                   bool fixed) {
+    const auto lo = point_member(model_record, "bounds_min_m");
+    const auto hi = point_member(model_record, "bounds_max_m");
+    double diagonal = 0.0;
+    for (int i = 0; i < 3; ++i) diagonal += (hi[i] - lo[i]) * (hi[i] - lo[i]);
+    const double span = std::sqrt(diagonal) * scale;
+    // The same arithmetic as the renderer's framing, so a preview and its render match.
+    const double half =
+        fixed ? 2.5 : std::max(0.1, 0.62 * span) * std::max(1.0, double(h) / double(w));
+    return 2.0 * (half / zoom) / h;
+}
+
+CachedView cached_view(const analysis_core::Core& core, MaskCache& masks,
+                       const render_async::RenderKey& key, const std::string& fg) {
+    const auto [w, h] = key.size;
+    const analysis_core::Preview preview = core.preview(key.code, key.az);
+    const nlohmann::json& model_record = member(member(core.index(), "models"), key.code);
+    const double mpp = framing_mpp(model_record, key.scale, w, h, key.zoom, key.fixed);
+
+    const auto stored = masks.compare_mask(text_member(preview.record, "png"));
+    const int sw =
+        silhouette_side(number_member(preview.record, "projection_width_m") * key.scale / mpp);
+    const int sh =
+        silhouette_side(number_member(preview.record, "projection_height_m") * key.scale / mpp);
+    const imaging::Image mask = imaging::resize(preview.mirror ? imaging::mirror(*stored) : *stored,
+                                                sw, sh, imaging::Filter::Bilinear);
+
+    const Rgb colour = parse_colour(fg);
+    const Rgb& bg = key.dark ? dark_background : light_background;
+    CachedView view{imaging::Image(w, h, 3), mpp};
+    for (std::size_t i = 0; i < view.image.pixels.size(); i += 3) {
+        std::copy(bg.begin(), bg.end(), view.image.pixels.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    paint_through(view.image, mask, floor_half(w - sw), floor_half(h - sh), colour);
+    return view;
+}
+
+}  // namespace view

@@ -1,0 +1,31 @@
+#include "view/mask.hpp"
+
+namespace view {
+
+imaging::Image load_mask(const std::filesystem::path& file) {
+    imaging::Image mask = imaging::to_gray(imaging::read_image(file));
+    if (const auto box = imaging::bbox(mask)) {
+        mask = imaging::crop(mask, *box);
+    }
+    return imaging::thumbnail(mask, MaskCache::max_side, MaskCache::max_side,
+                              imaging::Filter::Bilinear);
+}
+
+MaskCache::MaskCache(std::filesystem::path work) : projections_(std::move(work) / "projections") {}
+
+std::shared_ptr<const imaging::Image> MaskCache::compare_mask(const std::string& filename) {
+    if (const auto found = by_name_.find(filename); found != by_name_.end()) {
+        order_.splice(order_.begin(), order_, found->second);
+        return found->second->second;
+    }
+    auto mask = std::make_shared<const imaging::Image>(load_mask(projections_ / filename));
+    order_.emplace_front(filename, mask);
+    by_name_[filename] = order_.begin();
+    if (order_.size() > capacity) {
+        by_name_.erase(order_.back().first);
+        order_.pop_back();
+    }
+    return mask;
+}
+
+}  // namespace view

@@ -1,0 +1,49 @@
+#pragma once
+// The silhouette mask loader: stored masks read from the work folder's
+// `projections`, cropped to the silhouette, reduced to at most 512 × 512 and kept
+// for the most recently used file names.
+
+#include <cstddef>
+#include <filesystem>
+#include <list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "imaging/image.hpp"
+
+namespace view {
+
+/// A stored mask as the view uses it: greyscale, cropped to the bounding box of
+/// its non-zero pixels (left whole when it has none), reduced with bilinear
+/// resampling to fit within 512 × 512, never enlarged. imaging::ImageError when
+/// the file is missing or not an image.
+imaging::Image load_mask(const std::filesystem::path& file);
+
+/// The loaded masks of one window, by file name; the least recently used goes
+/// when a 49th is loaded. Every caller gets the same read-only image for a name:
+/// mirroring and resizing make new images. Not thread-safe (Tk thread only).
+class MaskCache {
+  public:
+    static constexpr std::size_t capacity = 48;
+    static constexpr int max_side = 512;
+
+    /// Masks are read from `work`/projections.
+    explicit MaskCache(std::filesystem::path work);
+
+    /// The mask of `filename` (a projection record's `png`). A failed load keeps
+    /// nothing, so the next call reads the file again.
+    std::shared_ptr<const imaging::Image> compare_mask(const std::string& filename);
+
+    std::size_t size() const { return order_.size(); }
+
+  private:
+    using Entry = std::pair<std::string, std::shared_ptr<const imaging::Image>>;
+
+    std::filesystem::path projections_;
+    std::list<Entry> order_;  // most recently used first
+    std::unordered_map<std::string, std::list<Entry>::iterator> by_name_;
+};
+
+}  // namespace view
