@@ -22,11 +22,9 @@ bool in_rounded_square(double x, double y, double half, double radius) {
     return dx * dx + dy * dy <= radius * radius;
 }
 
-// A wind line: a horizontal band along y = cy + sag·(x − x0)², from x0 to x1.
-bool in_wind(double x, double y, double x0, double x1, double cy, double sag) {
-    if (x < x0 || x > x1) return false;
-    double centre = cy + sag * (x - x0) * (x - x0);
-    return std::abs(y - centre) <= 0.018;
+// A wind line: a thin horizontal band at height cy from x0 to x1.
+bool in_wind(double x, double y, double x0, double x1, double cy) {
+    return x >= x0 && x <= x1 && std::abs(y - cy) <= 0.018;
 }
 
 // Colour of one sample point; the picture spans −1..1 on both axes, y downward.
@@ -47,11 +45,11 @@ Paint sample(double x, double y) {
     if (head) return white;
     for (double s : {-1.0, 1.0}) {
         if (in_ellipse(x, y, s * 0.48, -0.18, 0.2, 0.09)) return s < 0 ? black : white;
-        if (in_ellipse(x, y, s * 0.44, -0.44, 0.16, 0.05) && s * x > 0.2) return horn;
+        if (in_ellipse(x, y, s * 0.3, -0.4, 0.13, 0.06) && s * x > 0.16) return horn;
     }
-    for (double cy : {-0.55, 0.1, 0.7}) {
-        if (in_wind(x, y, -0.9, -0.55, cy, 0.8)) return wind;
-    }
+    if (in_wind(x, y, -0.9, -0.5, -0.45) || in_wind(x, y, -0.86, -0.44, 0.05) ||
+        in_wind(x, y, -0.9, -0.56, 0.55))
+        return wind;
     return plate;
 }
 

@@ -204,6 +204,8 @@ void leg(Mesh& mesh, const Quadruped& q, Vec3 hip, bool hind) {
     style.along = segs(64, q);
     style.cap_rings = segs(6, q);
     style.up_hint = {1, 0, 0};
+    style.v0 = 1.0;  // v falls toward the hoof, so socks and points sit low
+    style.v1 = 0.0;
     tube(mesh, "Legs", rings, style);
 
     Vec3 foot = rings.back().at;
