@@ -29,6 +29,10 @@ constexpr const char* INDEX_RECORD = "Projection index model record";
 
 // Reads a JSON file whole; `what` names the file in the messages.
 ordered_json read_json(const fs::path& path, const char* what) {
+    std::error_code ignored;
+    if (fs::is_directory(path, ignored))
+        throw FileError(
+            fmt::format("Cannot read {} {}: {}", what, path.string(), std::strerror(EISDIR)));
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw FileError(
@@ -44,7 +48,8 @@ ordered_json read_json(const fs::path& path, const char* what) {
         if (const auto end = detail.find("] ");
             detail.starts_with("[json.exception") && end != std::string::npos)
             detail.erase(0, end + 2);
-        throw ValueError(fmt::format("{} {} is not valid JSON: {}", what, path.string(), detail));
+        throw ValueError(
+            fmt::format("The {} {} is not valid JSON: {}", what, path.string(), detail));
     }
 }
 

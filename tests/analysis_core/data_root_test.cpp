@@ -199,8 +199,19 @@ TEST(ProjectionIndex, MissingOrInvalidFileFails) {
     fs::remove(root.work() / "projection_index_full.json");
     const Core core(root.base());
     EXPECT_THROW(core.index(), FileError);
+    fs::create_directory(root.work() / "projection_index_full.json");
+    EXPECT_THROW(core.index(), FileError);
+    fs::remove(root.work() / "projection_index_full.json");
     root.write_index("{\"angles\": [0, 5,");
-    EXPECT_THROW(core.index(), ValueError);
+    try {
+        core.index();
+        ADD_FAILURE();
+    } catch (const ValueError& e) {
+        EXPECT_TRUE(std::string(e.what()).starts_with(
+            "The projection index " + (root.work() / "projection_index_full.json").string() +
+            " is not valid JSON: "))
+            << e.what();
+    }
 }
 
 TEST(ProjectionIndex, AcceptsFractionalAnglesAndExtraCodes) {

@@ -68,6 +68,15 @@ TEST(StartUp, BrokenDataRootReportsAndExitsOne) {
     }
 }
 
+TEST(StartUp, ProcSelfExeResolvesToTheProgramsOwnFolder) {
+    TempFolder t;
+    const ProbeRun run = run_probe("/proc/self/exe", t.path());
+    EXPECT_EQ(run.status, 1);
+    const fs::path expected =
+        fs::canonical(QV_CORE_PROBE).parent_path() / "ch12_model_work" / "model_register.json";
+    EXPECT_NE(run.err.find(expected.string()), std::string::npos) << run.err;
+}
+
 TEST(StartUp, GoodDataRootStarts) {
     TempFolder t;
     const fs::path program = t.path() / "bin" / "quorvane";
