@@ -81,6 +81,9 @@ class App final : public Window {
 
     // Recalculation
     void update();
+    /// The guarded steps of `update`: conditions, the result when its key changed,
+    /// and the redraw of the page on show. Throws the first failure.
+    void recalculate();
     void tab_changed();
     std::string format_result(const analysis_core::Result& result) const;
 

@@ -20,7 +20,8 @@ void TabDeck::add(const std::string& page, const std::string& text) {
     pages_.push_back(page);
     const std::string button = tk::child(bar_, "tab" + std::to_string(buttons_.size()));
     commands_.emplace_back(tk_, std::function<void()>([this, page] { select(page); }), "tab");
-    tk_.call("ttk::button", button, "-text", text, "-command", commands_.back().name());
+    tk_.call("ttk::button", button, "-text", text, "-style", "TButton", "-command",
+             commands_.back().name());
     tk_.call("pack", button, "-side", "left", "-padx", std::vector<std::string>{"0", "3"});
     buttons_.push_back(button);
     if (!current_) select(page);

@@ -51,46 +51,60 @@ void App::update() {
     pending_.cancel();
     const auto start = std::chrono::steady_clock::now();
     ++runs_;
-    try {
-        const ExploreInputs inputs = read_inputs(*this);
-        const auto args = condition_args(inputs);
-        const auto code = code_of(v("animal"));
-        if (!code) throw analysis_core::KeyError(v("animal"));
-        const auto motion = motion_values(inputs);
-        ResultKey key{*code,         args,     motion, v("units"), inputs.sensitivity,
-                      palette_.dark, v("font")};
-        if (!result_ || !result_key_ || !(key == *result_key_)) {
-            const double typed = analysis_core::number(inputs.angle, 0, 360, "Angle");
-            if (angle_position() != typed) angle_position_->set(tk::Obj(tk::to_obj(typed)));
-            ++calculations_;
-            result_ = ShownResult{core_.calculate(*code, args), motion};
-            result_key_ = key;
-            tk_.call(result_text_, "configure", "-text", format_result(result_->record));
-            set_status(READY);
-            draw_compass();
-        }
-        const int page = tabs_->index(tabs_->select());
-        if (page == 0) {
+    // The slow-run check runs on every way out, a failure of the error branch included.
+    struct SlowRunCheck {
+        App& app;
+        std::chrono::steady_clock::time_point start;
+        ~SlowRunCheck() {
+            const double elapsed =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             try {
-                draw_view();
-            } catch (const std::exception& error) {
-                set_status(std::string("3D display unavailable: ") + error.what() +
-                           " • numerical results remain valid; see README.");
+                if (auto message = slow_run_message(app.tabs_->index(app.tabs_->select()), elapsed))
+                    app.log_timing(*message);
+            } catch (...) {
+                // The window is gone: nothing to log against.
             }
-        } else if (page == 1) {
-            refresh_compare();
-        } else {
-            draw_graph();
         }
+    } check{*this, start};
+    try {
+        recalculate();
     } catch (const std::exception& error) {
         set_status(std::string(CHECK_SETTINGS) + error.what());
         result_.reset();
         tk_.call(result_text_, "configure", "-text", UNAVAILABLE);
     }
-    const double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (auto message = slow_run_message(tabs_->index(tabs_->select()), elapsed))
-        log_timing(*message);
+}
+
+void App::recalculate() {
+    const ExploreInputs inputs = read_inputs(*this);
+    const auto args = condition_args(inputs);
+    const auto code = code_of(v("animal"));
+    if (!code) throw analysis_core::KeyError(v("animal"));
+    const auto motion = motion_values(inputs);
+    ResultKey key{*code, args, motion, v("units"), inputs.sensitivity, palette_.dark, v("font")};
+    if (!result_ || !result_key_ || !(key == *result_key_)) {
+        const double typed = analysis_core::number(inputs.angle, 0, 360, "Angle");
+        if (angle_position() != typed) angle_position_->set(tk::Obj(tk::to_obj(typed)));
+        ++calculations_;
+        result_ = ShownResult{core_.calculate(*code, args), motion};
+        result_key_ = key;
+        tk_.call(result_text_, "configure", "-text", format_result(result_->record));
+        set_status(READY);
+        draw_compass();
+    }
+    const int page = tabs_->index(tabs_->select());
+    if (page == 0) {
+        try {
+            draw_view();
+        } catch (const std::exception& error) {
+            set_status(std::string("3D display unavailable: ") + error.what() +
+                       " • numerical results remain valid; see README.");
+        }
+    } else if (page == 1) {
+        refresh_compare();
+    } else {
+        draw_graph();
+    }
 }
 
 }  // namespace app

@@ -1,0 +1,188 @@
+// The window's widgets, theme and preferences, read back from the real window.
+#include "app/prefs.hpp"
+#include "fixture.hpp"
+
+namespace app_test {
+namespace {
+
+TEST_F(WindowTest, MinimumSizeHolds) {
+    open();
+    tk->call("wm", "geometry", ".", "600x400");
+    tk->call("update");
+    EXPECT_GE(tk->to_int(tk->call("winfo", "width", ".")), 1000);
+    EXPECT_GE(tk->to_int(tk->call("winfo", "height", ".")), 690);
+}
+
+TEST_F(WindowTest, SliderSnapsToFiveDegrees) {
+    open();
+    const std::pair<double, const char*> cases[] = {
+        {12.5, "10"}, {17.5, "20"}, {2.5, "0"}, {358, "360"}, {360, "360"}};
+    for (const auto& [position, text] : cases) {
+        tk->call(window->angle_slider(), "set", position);
+        EXPECT_EQ(window->v("angle"), text) << position;
+    }
+    // Writing the slider's variable is not a slider change.
+    window->set("angle", "33");
+    tk->call("set", tk->text(window->angle_slider(), "cget", "-variable"), 100);
+    EXPECT_EQ(window->v("angle"), "33");
+}
+
+TEST_F(WindowTest, PanelsToggleInTheirPlaces) {
+    open();
+    const auto slaves = [&] {
+        std::vector<std::string> out;
+        for (const auto& item :
+             tk->call("pack", "slaves", tk->text("winfo", "parent", window->adv_btn())).list())
+            out.push_back(item.str());
+        return out;
+    };
+    const auto position = [&](const std::string& path) {
+        auto list = slaves();
+        return std::find(list.begin(), list.end(), path) - list.begin();
+    };
+    EXPECT_EQ(position(window->motion_frame()), static_cast<long>(slaves().size()))
+        << "hidden at start";
+    window->advanced_toggle();
+    EXPECT_TRUE(window->flag("advanced"));
+    EXPECT_EQ(tk->text(window->adv_btn(), "cget", "-text"), "Hide advanced settings");
+    EXPECT_EQ(position(window->adv_frame()), position(window->adv_btn()) + 1);
+    window->set_flag("motion", true);
+    window->motion_toggle();
+    EXPECT_EQ(position(window->motion_frame()) + 1, position(window->adv_btn()));
+    EXPECT_EQ(position(window->adv_frame()), position(window->adv_btn()) + 1);
+    EXPECT_EQ(tk->text(window->angle_slider(), "instate", "disabled"), "1");
+    EXPECT_EQ(tk->text(window->wind_entry(), "instate", "disabled"), "0");
+    window->advanced_toggle();
+    EXPECT_EQ(tk->text(window->adv_btn(), "cget", "-text"), "Show advanced settings");
+    EXPECT_EQ(position(window->adv_frame()), static_cast<long>(slaves().size()));
+    window->set_flag("motion", false);
+    window->motion_toggle();
+    EXPECT_EQ(tk->text(window->angle_slider(), "instate", "disabled"), "0");
+}
+
+TEST_F(WindowTest, PresetWritesTheWindSpeed) {
+    open();
+    const std::string presets = tk->text("winfo", "parent", window->wind_entry());
+    const std::string button = tk->text("winfo", "parent", presets) + ".presets.p60";
+    tk->call(button, "invoke");
+    EXPECT_EQ(window->v("wind"), "60");
+}
+
+TEST_F(WindowTest, WheelOnTheControlsScrollsOneUnit) {
+    open();
+    tk->call("wm", "geometry", ".", "1000x690");
+    window->advanced_toggle();
+    window->set_flag("motion", true);
+    window->motion_toggle();
+    tk->call("focus", "-force", ".");
+    tk->call("update");
+    const std::string canvas = window->control_canvas();
+    const auto top = [&] { return tk->to_double(tk->call(canvas, "yview").list().front()); };
+    ASSERT_EQ(top(), 0.0);
+    tk->call("event", "generate", canvas, "<MouseWheel>", "-delta", 0);
+    const double down = top();
+    EXPECT_GT(down, 0.0) << "delta 0 scrolls down";
+    tk->call("event", "generate", canvas, "<Button-4>");
+    EXPECT_EQ(top(), 0.0);
+    tk->call("event", "generate", canvas, "<Button-5>");
+    EXPECT_EQ(top(), down);
+    tk->call("event", "generate", canvas, "<MouseWheel>", "-delta", 120);
+    EXPECT_EQ(top(), 0.0);
+}
+
+TEST_F(WindowTest, ThemeSizesAtTextSizeSixteen) {
+    write_file(prefs_file(), R"({"font": 16, "theme": "Light"})");
+    open();
+    EXPECT_EQ(window->v("font"), "16");
+    EXPECT_EQ(tk->text("ttk::style", "lookup", "Title.TLabel", "-font"), "Georgia 25 bold");
+    EXPECT_EQ(tk->text("ttk::style", "lookup", "Heading.TLabel", "-font"), "Georgia 19 bold");
+    EXPECT_EQ(tk->text("ttk::style", "lookup", "Treeview", "-rowheight"), "29");
+    EXPECT_EQ(tk->text("font", "configure", "TkDefaultFont", "-size"), "16");
+    EXPECT_EQ(tk->text("font", "configure", "TkFixedFont", "-size") == "16", false);
+}
+
+TEST_F(WindowTest, PalettesOfTheAppearanceChoices) {
+    write_file(prefs_file(), R"({"theme": "Dark"})");
+    open();
+    EXPECT_TRUE(window->dark());
+    EXPECT_EQ(window->palette().bg, "#151b23");
+    EXPECT_EQ(tk->text(window->explore_widgets().view, "cget", "-background"), "#222c38");
+    EXPECT_EQ(tk->text(window->book_link(), "cget", "-foreground"), "#8acaff");
+    window->set("theme", "dark");  // not a choice of the list: light
+    EXPECT_FALSE(window->dark());
+    EXPECT_EQ(window->palette().panel, "#ffffff");
+    EXPECT_EQ(tk->text(window->control_canvas(), "cget", "-background"), "#f2f4f6");
+    EXPECT_EQ(tk->text("ttk::style", "lookup", "ActiveTab.TButton", "-background"), "#c6e0ed");
+}
+
+TEST_F(WindowTest, PreferencesFromTheFileAndBack) {
+    write_file(prefs_file(),
+               R"({"font": "14", "units": "Metric", "geometry": "1100x700+5+6", "extra": 1})");
+    open();
+    EXPECT_EQ(window->v("font"), "14");
+    EXPECT_EQ(window->v("units"), "Metric");
+    EXPECT_EQ(window->pref()["extra"], 1) << "an unknown key is kept while running";
+    tk->call("update");
+    EXPECT_EQ(tk->text("winfo", "width", "."), "1100");
+    window->close();
+    const std::string saved = read_file(prefs_file());
+    EXPECT_EQ(saved.rfind("{\n  \"theme\": \"System\",\n  \"font\": 14,\n  \"units\": "
+                          "\"Metric\",\n  \"geometry\": \"1100x700",
+                          0),
+              0u)
+        << saved;
+    EXPECT_EQ(saved.back(), '}');
+    EXPECT_EQ(saved.find("extra"), std::string::npos);
+    for (char c : saved) EXPECT_LT(static_cast<unsigned char>(c), 128);
+}
+
+TEST_F(WindowTest, BadFontAndGeometryFallBackToTheirDefaults) {
+    write_file(prefs_file(), R"({"font": 11.5, "geometry": "huge"})");
+    open();
+    EXPECT_EQ(window->v("font"), "11");
+    tk->call("update");
+    EXPECT_EQ(tk->text("winfo", "width", "."), "1280");
+    EXPECT_EQ(tk->text("winfo", "height", "."), "850");
+}
+
+TEST_F(WindowTest, OneModelAndDuplicateNames) {
+    open({{"AA", "Cow", 1.0}, {"BB", "Sheep", 0.5}, {"CC", "Cow", 0.7}});
+    ASSERT_EQ(window->names().size(), 2u);
+    EXPECT_EQ(window->names()[0], (std::pair<std::string, std::string>{"Cow", "CC"}));
+    EXPECT_EQ(window->names()[1].first, "Sheep");
+    TearDown();
+    open({{"ZZ", "Only goat", 1.0}});
+    EXPECT_EQ(window->v("animal"), "Only goat");
+    EXPECT_EQ(window->v("ref"), "Only goat");
+}
+
+TEST_F(WindowTest, NamesAndTextsThatLookLikeTclStayPlain) {
+    const std::string name = "Cow [exit] $x {";
+    open({{"AA", name, 1.0}, {"BB", "Sheep }", 0.5}});
+    EXPECT_EQ(window->v("animal"), name);
+    settle();
+    ASSERT_TRUE(window->result());
+    EXPECT_EQ(window->result()->record.subject, name);
+    window->set("wind", "[exit] $x {");
+    settle();
+    EXPECT_EQ(status().rfind("Check settings or rendering: ", 0), 0u);
+    EXPECT_EQ(tk->text(window->wind_entry(), "get"), "[exit] $x {");
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(WindowTest, KeyBindingsAreOnTheRootWindow) {
+    open();
+    for (const char* sequence : {"<Key-F11>", "<Key-Escape>", "<Control-Key-s>", "<Control-Key-r>"})
+        EXPECT_NE(tk->text("bind", ".", sequence), "") << sequence;
+}
+
+TEST_F(WindowTest, CloseSavesAndDestroysTheWindow) {
+    open();
+    window->close();
+    EXPECT_THROW(tk->call("winfo", "exists", "."), tk::Error) << "the application is destroyed";
+    EXPECT_TRUE(std::filesystem::exists(prefs_file()));
+    EXPECT_FALSE(window->pending());
+}
+
+}  // namespace
+}  // namespace app_test

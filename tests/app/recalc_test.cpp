@@ -1,0 +1,185 @@
+// The recalculation against the real window: debounce, result key, error branch.
+#include "fixture.hpp"
+
+namespace app_test {
+namespace {
+
+class RecalcTest : public WindowTest {
+  protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        open();
+        settle();
+    }
+    /// Runs the loop for `ms` of event time (timers of the window keep running).
+    void run_for(int ms) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        wait_for([&] { return std::chrono::steady_clock::now() >= until; });
+    }
+};
+
+TEST_F(RecalcTest, FiveChangesFiftyMillisecondsApartGiveOneRun) {
+    const int runs = window->runs();
+    for (const char* speed : {"16", "17", "18", "19", "20"}) {
+        window->set("wind", speed);
+        EXPECT_TRUE(window->pending());
+        run_for(50);
+    }
+    EXPECT_EQ(window->runs(), runs) << "each change restarts the 90 ms";
+    settle();
+    EXPECT_EQ(window->runs(), runs + 1);
+    EXPECT_FALSE(window->pending());
+    EXPECT_EQ(window->result()->record.relative_wind_mph, 20.0);
+}
+
+TEST_F(RecalcTest, SameNumberInOtherWordsDoesNotRecalculate) {
+    const int calculations = window->calculations();
+    const std::string text = result_text();
+    tk->call("set", window->status_var(), "marker");
+    for (const char* same : {"15.0", " 15"}) {
+        const int runs = window->runs();
+        window->set("wind", same);
+        settle();
+        EXPECT_EQ(window->runs(), runs + 1) << "the page is still redrawn";
+        EXPECT_EQ(window->calculations(), calculations) << same;
+        EXPECT_EQ(status(), "marker");
+        EXPECT_EQ(result_text(), text);
+    }
+}
+
+TEST_F(RecalcTest, DirectUpdateCancelsThePendingRun) {
+    window->set("wind", "30");
+    ASSERT_TRUE(window->pending());
+    const int runs = window->runs();
+    window->update();
+    EXPECT_FALSE(window->pending());
+    tk->drain();
+    run_for(120);
+    EXPECT_EQ(window->runs(), runs + 1);
+    EXPECT_EQ(window->result()->record.relative_wind_mph, 30.0);
+}
+
+TEST_F(RecalcTest, CalmAir) {
+    window->set("wind", "0");
+    settle();
+    const std::string text = result_text();
+    EXPECT_NE(text.find("Incoming angle: undefined (calm)"), std::string::npos) << text;
+    EXPECT_NE(text.find("Projected area: —"), std::string::npos) << text;
+    EXPECT_NE(text.find("Conditional force: 0.00 N / 0.00 lbf"), std::string::npos) << text;
+    EXPECT_FALSE(window->result()->record.angle_deg);
+}
+
+TEST_F(RecalcTest, Angle360CalculatesAsZeroAnd361Fails) {
+    window->set("angle", "360");
+    settle();
+    ASSERT_TRUE(window->result());
+    EXPECT_EQ(window->result()->record.angle_deg, 0.0);
+    EXPECT_EQ(window->angle_position(), 360.0) << "the slider shows the typed angle";
+    window->set("angle", "361");
+    settle();
+    EXPECT_EQ(status(), "Check settings or rendering: Angle: enter 0–360.");
+    EXPECT_EQ(result_text(), "Results unavailable until settings are valid.");
+    EXPECT_FALSE(window->result());
+}
+
+TEST_F(RecalcTest, InputsOfSwitchedOffFeaturesAreIgnored) {
+    window->set("walking", "abc");
+    window->set("low", "abc");
+    settle();
+    EXPECT_EQ(status(), app::READY);
+    window->set_flag("motion", true);
+    settle();
+    EXPECT_EQ(status().rfind("Check settings or rendering: ", 0), 0u) << status();
+    EXPECT_FALSE(window->result());
+    window->set("walking", "0");
+    settle();
+    EXPECT_EQ(status(), app::READY);
+    window->set_flag("sensitivity", true);
+    settle();
+    EXPECT_EQ(status().rfind("Check settings or rendering: ", 0), 0u) << status();
+}
+
+TEST_F(RecalcTest, LowAboveCdFailsAndTypingTheOldValueBackRecovers) {
+    window->set_flag("sensitivity", true);
+    settle();
+    EXPECT_NE(result_text().find("Cd range: "), std::string::npos);
+    window->set("low", "0.9");
+    settle();
+    EXPECT_EQ(status(), "Check settings or rendering: Require low Cd ≤ assumed Cd ≤ high Cd.");
+    EXPECT_EQ(result_text(), "Results unavailable until settings are valid.");
+    window->set("low", ".60");
+    settle();
+    EXPECT_EQ(status(), app::READY);
+    ASSERT_TRUE(window->result());
+    window->set_flag("sensitivity", false);
+    settle();
+    EXPECT_EQ(result_text().find("Cd range: "), std::string::npos);
+}
+
+TEST_F(RecalcTest, UnitsChangeTheResultText) {
+    window->set("units", "Metric");
+    settle();
+    EXPECT_EQ(result_text().rfind("Relative wind: 6.71 m/s\n", 0), 0u) << result_text();
+    window->set("units", "US customary");
+    settle();
+    EXPECT_EQ(result_text().rfind("Relative wind: 15.00 mph\n", 0), 0u) << result_text();
+    EXPECT_NE(result_text().find(" lbf"), std::string::npos);
+    EXPECT_EQ(result_text().find(" N"), std::string::npos);
+}
+
+TEST_F(RecalcTest, AppearanceAndTextSizeRecalculate) {
+    const int calculations = window->calculations();
+    window->set("theme", "Dark");
+    EXPECT_TRUE(window->dark());
+    settle();
+    EXPECT_EQ(window->calculations(), calculations + 1);
+    window->set("font", "14");
+    settle();
+    EXPECT_EQ(window->calculations(), calculations + 2);
+}
+
+TEST_F(RecalcTest, WritesThatDoNotRecalculate) {
+    for (const char* name : {"edit_scale", "edit_cd", "edit_low", "edit_high"}) {
+        window->set(name, "2");
+        EXPECT_FALSE(window->pending()) << name;
+    }
+    window->set_flag("animate", true);
+    EXPECT_FALSE(window->pending());
+    window->advanced_toggle();
+    EXPECT_FALSE(window->pending());
+    for (const char* name :
+         {"animal", "wind", "angle", "rho", "cd", "scale", "low", "high", "walking", "heading",
+          "bearing", "mode", "framing", "coeff", "units", "ref", "compare_mode", "graph"}) {
+        window->set(name, window->v(name));
+        EXPECT_TRUE(window->pending()) << name;
+        settle();
+    }
+    for (const char* name : {"motion", "link", "grid", "measure", "sensitivity"}) {
+        window->set_flag(name, window->flag(name));
+        EXPECT_TRUE(window->pending()) << name;
+        settle();
+    }
+}
+
+TEST_F(RecalcTest, SetStoresNumbersAsText) {
+    window->set("wind", 25);
+    EXPECT_EQ(window->v("wind"), "25");
+    EXPECT_TRUE(window->pending());
+    window->set("scale", 1.0);
+    EXPECT_EQ(window->v("scale"), "1.0");
+    window->set("cd", 0.8);
+    EXPECT_EQ(window->v("cd"), "0.8");
+}
+
+TEST_F(RecalcTest, PageChangeRedrawsWithoutRecalculating) {
+    const int calculations = window->calculations();
+    const int runs = window->runs();
+    window->select(window->compare_page());
+    EXPECT_TRUE(window->pending());
+    settle();
+    EXPECT_EQ(window->runs(), runs + 1);
+    EXPECT_EQ(window->calculations(), calculations);
+}
+
+}  // namespace
+}  // namespace app_test
