@@ -6,6 +6,8 @@
 #include <map>
 #include <set>
 
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -234,6 +236,29 @@ TEST(SampleDataDigest, KnownVectors) {
               "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     EXPECT_EQ(sample_data::sha256_hex("abc"),
               "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+// Runs a program with an argument vector (no shell) and returns its exit status.
+int run(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(SampleDataBuild, ManualTypesetsToTheSameBytes) {
+    const fs::path again =
+        fs::temp_directory_path() / ("qv_manual_" + std::to_string(::getpid()) + ".pdf");
+    ASSERT_EQ(run({QV_CMAKE_COMMAND, std::string("-DGROFF=") + QV_GROFF,
+                   std::string("-DSOURCE=") + QV_MANUAL_SOURCE, "-DOUTPUT=" + again.string(), "-P",
+                   QV_MANUAL_SCRIPT}),
+              0);
+    EXPECT_TRUE(read_bytes(again) == read_bytes(BUILT / "User_Manual.pdf"));
+    fs::remove(again);
 }
 
 TEST(SampleDataBuild, IconAndManualAreInPlace) {
