@@ -17,10 +17,10 @@ std::uint8_t channel(double base, double sh) {
 
 // Nearest texel with repeating coordinates; v = 0 is the picture's bottom row.
 const std::uint8_t* texel(const imaging::Image& tex, double u, double v) {
-    const double fu = u - std::floor(u);
-    const double fv = v - std::floor(v);
-    const int col = int(std::min(double(tex.width - 1), std::floor(fu * tex.width)));
-    const int row = int(std::min(double(tex.height - 1), std::floor((1.0 - fv) * tex.height)));
+    const double fu = u - scan::floor_of(u);
+    const double fv = v - scan::floor_of(v);
+    const int col = int(std::min(double(tex.width - 1), scan::floor_of(fu * tex.width)));
+    const int row = int(std::min(double(tex.height - 1), scan::floor_of((1.0 - fv) * tex.height)));
     return tex.pixels.data() + (std::size_t(row) * tex.width + col) * 4;
 }
 
@@ -94,10 +94,21 @@ void rasterise_band(const Context& c, int y_lo, int y_hi) {
     }
 }
 
-template <Mode M, bool TEXTURED>
-void run(const Context& c, int threads) {
-    scan::in_bands(scan::band_count(threads, c.buf.h), c.buf.h,
-                   [&](int y_lo, int y_hi) { rasterise_band<M, TEXTURED>(c, y_lo, y_hi); });
+// One part's rows [y_lo, y_hi), with the loop specialised for the mode and texturing.
+void rasterise_part_band(const Context& c, Mode mode, int y_lo, int y_hi) {
+    switch (mode) {
+        case Mode::Silhouette:
+            return rasterise_band<Mode::Silhouette, false>(c, y_lo, y_hi);
+        case Mode::Wireframe:
+            return rasterise_band<Mode::Wireframe, false>(c, y_lo, y_hi);
+        case Mode::Textured:
+            if (c.part.texture && c.part.uvs && !c.part.texture->empty()) {
+                return rasterise_band<Mode::Textured, true>(c, y_lo, y_hi);
+            }
+            return rasterise_band<Mode::Textured, false>(c, y_lo, y_hi);
+        case Mode::Shaded:
+            return rasterise_band<Mode::Shaded, false>(c, y_lo, y_hi);
+    }
 }
 
 }  // namespace
@@ -158,21 +169,22 @@ void draw_line(Buffers& buffers, float x0, float y0, float x1, float y1, Rgb col
     }
 }
 
+void rasterise(Buffers& buffers, std::span<const PartInput> parts, Mode mode, Rgb ink, Rgb bg,
+               int threads) {
+    // Each band walks every part in order, so parts still hide each other by depth and
+    // a later part wins at equal depth, pixel by pixel, as on one thread.
+    scan::in_bands(scan::band_count(threads, buffers.h), buffers.h, [&](int y_lo, int y_hi) {
+        for (const PartInput& p : parts) {
+            const Context c{buffers, p.part, p.projected, p.shade, ink, bg};
+            rasterise_part_band(c, mode, y_lo, y_hi);
+        }
+    });
+}
+
 void rasterise(Buffers& buffers, const MeshPart& part, std::span<const Vec3f> projected,
                std::span<const float> shade, Mode mode, Rgb ink, Rgb bg, int threads) {
-    const Context c{buffers, part, projected, shade, ink, bg};
-    const bool textured = part.texture && part.uvs && !part.texture->empty();
-    switch (mode) {
-        case Mode::Silhouette:
-            return run<Mode::Silhouette, false>(c, threads);
-        case Mode::Wireframe:
-            return run<Mode::Wireframe, false>(c, threads);
-        case Mode::Textured:
-            if (textured) return run<Mode::Textured, true>(c, threads);
-            return run<Mode::Textured, false>(c, threads);
-        case Mode::Shaded:
-            return run<Mode::Shaded, false>(c, threads);
-    }
+    const PartInput one[] = {{part, projected, shade}};
+    rasterise(buffers, one, mode, ink, bg, threads);
 }
 
 }  // namespace cpu_viewer

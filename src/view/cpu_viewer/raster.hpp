@@ -40,4 +40,16 @@ void draw_line(Buffers& buffers, float x0, float y0, float x1, float y1, Rgb col
 void rasterise(Buffers& buffers, const MeshPart& part, std::span<const Vec3f> projected,
                std::span<const float> shade, Mode mode, Rgb ink, Rgb bg, int threads = 1);
 
+/// One part with its projected vertices and per-vertex shades.
+struct PartInput {
+    const MeshPart& part;
+    std::span<const Vec3f> projected;
+    std::span<const float> shade;
+};
+
+/// Rasterises the parts in order into the same buffers, as one `rasterise` call per part
+/// would, with one set of threads for all of them.
+void rasterise(Buffers& buffers, std::span<const PartInput> parts, Mode mode, Rgb ink, Rgb bg,
+               int threads = 1);
+
 }  // namespace cpu_viewer

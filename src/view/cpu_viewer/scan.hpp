@@ -13,6 +13,10 @@ namespace cpu_viewer::scan {
 
 /// Pixel centres up to this far outside an edge (in barycentric weight) count as inside.
 inline constexpr double TOLERANCE = -1e-5;
+/// Margin in pixels kept around the narrowed box of a face, far above any rounding.
+inline constexpr float SLACK = 1.0f / 64;
+/// How far outside the corners' range, per pixel of range, an inside point can lie.
+inline constexpr float REACH = float(-2.0 * TOLERANCE);
 /// Faces whose doubled screen area (square pixels) is at most this draw nothing.
 inline constexpr float DEGENERATE = 1e-8f;
 
@@ -25,23 +29,70 @@ struct Box {
     }
 };
 
+// ⌊x⌋ and ⌈x⌉ of values well inside the int range, without a library call (baseline
+// x86-64 has no rounding instruction) and without a branch.
+inline int ifloor(double x) {
+    const int i = int(x);
+    return i - int(x < i);
+}
+inline int iceil(double x) {
+    const int i = int(x);
+    return i + int(x > i);
+}
+inline int ifloor(float x) {
+    const int i = int(x);
+    return i - int(x < float(i));
+}
+inline int iceil(float x) {
+    const int i = int(x);
+    return i + int(x > float(i));
+}
+
+/// ⌊x⌋ for any double.
+inline double floor_of(double x) {
+    if (!(std::abs(x) < 1e9)) return std::floor(x);  // huge, infinite or NaN
+    return double(ifloor(x));
+}
+
 /// The face's pixel box clipped to the image; empty (x1 < x0 or y1 < y0) when the face
-/// lies outside or a corner is not finite.
-inline Box box_of(const Vec3f& a, const Vec3f& b, const Vec3f& c, int w, int h) {
+/// lies outside.
+///
+/// It is the box of ⌊min⌋ to ⌈max⌉ of the corners, narrowed to the pixel centres that can
+/// pass the inside test: with every weight >= TOLERANCE (−ε), a point's x lies at most
+/// 2ε × (max x − min x) outside the corners' x range, and likewise for y. The centres
+/// left out would fail the test anyway, so the image is the same, and the many faces
+/// smaller than a pixel cost nothing per candidate.
+[[gnu::always_inline]] inline Box box_of(const Vec3f& a, const Vec3f& b, const Vec3f& c, int w,
+                                         int h) {
     Box box;
     const float min_x = std::min({a[0], b[0], c[0]});
     const float max_x = std::max({a[0], b[0], c[0]});
     const float min_y = std::min({a[1], b[1], c[1]});
     const float max_y = std::max({a[1], b[1], c[1]});
-    if (!std::isfinite(min_x) || !std::isfinite(max_x) || !std::isfinite(min_y) ||
-        !std::isfinite(max_y)) {
-        return box;
+    // Boxes that clip to nothing, and NaN corners (a NaN first corner makes both its
+    // minimum and maximum NaN; a later one is skipped and spoils only the weights).
+    if (!(max_x > -1.0f && min_x < float(w) && max_y > -1.0f && min_y < float(h))) return box;
+    // Clamped first, so infinite or far corners never overflow an int; the clamps lie
+    // beyond the image, where they change no box. Single precision is enough: SLACK is
+    // far above its rounding at any image size that fits in memory.
+    const float reach_x = std::min(REACH * (max_x - min_x) + SLACK, float(w + 4));
+    const float reach_y = std::min(REACH * (max_y - min_y) + SLACK, float(h + 4));
+    const float lx = std::max(min_x, -2.0f), ux = std::min(max_x, float(w + 2));
+    const float ly = std::max(min_y, -2.0f), uy = std::min(max_y, float(h + 2));
+    box.x0 = std::max(0, iceil(lx - 0.5f - reach_x));
+    box.x1 = std::min(w - 1, ifloor(ux - 0.5f + reach_x));
+    box.y0 = std::max(0, iceil(ly - 0.5f - reach_y));
+    box.y1 = std::min(h - 1, ifloor(uy - 0.5f + reach_y));
+    // While the reach stays below half a pixel the narrowed box lies inside the ⌊⌋/⌈⌉
+    // box; only faces tens of thousands of pixels across need the outer limits.
+    if (reach_x >= 0.5f) {
+        box.x0 = std::max(box.x0, ifloor(lx));
+        box.x1 = std::min(box.x1, iceil(ux));
     }
-    // Clamped in floating point first, so far-away corners never overflow an int.
-    box.x0 = int(std::clamp(std::floor(double(min_x)), 0.0, double(w)));
-    box.x1 = int(std::clamp(std::ceil(double(max_x)), -1.0, double(w - 1)));
-    box.y0 = int(std::clamp(std::floor(double(min_y)), 0.0, double(h)));
-    box.y1 = int(std::clamp(std::ceil(double(max_y)), -1.0, double(h - 1)));
+    if (reach_y >= 0.5f) {
+        box.y0 = std::max(box.y0, ifloor(ly));
+        box.y1 = std::min(box.y1, iceil(uy));
+    }
     return box;
 }
 

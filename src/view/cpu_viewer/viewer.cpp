@@ -93,11 +93,17 @@ Rendered Viewer::render(const std::string& model, const std::string& mode_text, 
     Buffers buf(view.w, view.h, colours.bg);
     if (grid) draw_grid(buf, view, lo, hi, scale);
     const Vec3f light = light_of(view.cam);
+    std::vector<std::vector<Vec3f>> projected;
+    std::vector<std::vector<float>> shades;
+    std::vector<PartInput> inputs;
+    projected.reserve(parts.size());
+    shades.reserve(parts.size());
     for (const MeshPart& part : parts) {
-        const std::vector<Vec3f> projected = project(view, part.vertices);
-        const std::vector<float> shade = shade_of(part, light);
-        rasterise(buf, part, projected, shade, mode, colours.ink, colours.bg, threads_);
+        projected.push_back(project(view, part.vertices));
+        shades.push_back(shade_of(part, light));
+        inputs.push_back({part, projected.back(), shades.back()});
     }
+    rasterise(buf, inputs, mode, colours.ink, colours.bg, threads_);
 
     Rendered out;
     out.image.width = view.w;
