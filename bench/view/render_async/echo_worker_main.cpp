@@ -8,6 +8,7 @@
 
 int main(int argc, char** argv) {
     if (!render_async::is_worker(argc, argv)) return 2;
+    render_async::keep_freed_memory();
     render_async::Picture canned;
     canned.width = 700;
     canned.height = 466;

@@ -1,8 +1,16 @@
 // Round trip of one 700 × 466 reply through the client beyond the render: key
 // encoding, both pipes, the worker's reply encoding, the reader thread, the
 // decoding and the queue. The worker answers at once with a canned picture.
+//
+// Real time includes waiting for the scheduler, which dominates on a busy
+// machine; `cpu_us` is the processor time of both processes per round trip
+// (the poll loop sleeps between polls, so its waiting costs nothing).
 
+#include <algorithm>
 #include <thread>
+#include <vector>
+
+#include <sys/resource.h>
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +20,7 @@ namespace {
 
 using render_async::AsyncRenderer;
 using render_async::RenderKey;
+using namespace std::chrono_literals;
 
 RenderKey key(int i) {
     RenderKey k;
@@ -22,26 +31,44 @@ RenderKey key(int i) {
     return k;
 }
 
-void BM_RoundTrip700x466(benchmark::State& state) {
-    AsyncRenderer renderer(QV_ECHO_WORKER);
-    int i = 0;
-    renderer.request(key(i++));  // starts the worker outside the timing
-    while (!renderer.poll()) std::this_thread::yield();
-    std::size_t bytes = 0;
-    for (auto _ : state) {
-        renderer.request(key(i++));
-        std::optional<render_async::RenderReply> reply;
-        while (!(reply = renderer.poll())) {
-        }
-        if (!reply->has_picture()) {
-            state.SkipWithError("no picture");
-            break;
-        }
-        bytes += reply->pixels->size();
-    }
-    state.SetBytesProcessed(std::int64_t(bytes));
-    renderer.close();
+double cpu_seconds(int who) {
+    rusage u{};
+    getrusage(who, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
 }
-BENCHMARK(BM_RoundTrip700x466)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_RoundTrip700x466(benchmark::State& state) {
+    const double self0 = cpu_seconds(RUSAGE_SELF);
+    const double children0 = cpu_seconds(RUSAGE_CHILDREN);
+    std::int64_t trips = 0;
+    {
+        AsyncRenderer renderer(QV_ECHO_WORKER);
+        int i = 0;
+        renderer.request(key(i++));  // starts the worker outside the timing
+        while (!renderer.poll()) std::this_thread::sleep_for(20us);
+        for (auto _ : state) {
+            renderer.request(key(i++));
+            std::optional<render_async::RenderReply> reply;
+            while (!(reply = renderer.poll())) std::this_thread::sleep_for(20us);
+            if (!reply->has_picture()) {
+                state.SkipWithError("no picture");
+                break;
+            }
+            ++trips;
+        }
+        renderer.close();  // reaps the worker, so its time counts as the children's
+    }
+    const double cpu = cpu_seconds(RUSAGE_SELF) - self0 + cpu_seconds(RUSAGE_CHILDREN) - children0;
+    state.counters["cpu_us"] = trips ? 1e6 * cpu / double(trips) : 0.0;
+}
+// The machine may be shared: the minimum shows the cost of the path itself.
+BENCHMARK(BM_RoundTrip700x466)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ComputeStatistics("min", [](const std::vector<double>& v) {
+        return *std::min_element(v.begin(), v.end());
+    });
 
 }  // namespace

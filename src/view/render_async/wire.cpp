@@ -59,8 +59,8 @@ class Writer {
     }
 
     // The record with its length prefix filled in.
-    std::vector<std::uint8_t> finish(std::size_t max_payload) && {
-        const std::size_t payload = bytes_.size() - PREFIX;
+    std::vector<std::uint8_t> finish(std::size_t max_payload, std::size_t tail = 0) && {
+        const std::size_t payload = bytes_.size() - PREFIX + tail;
         if (payload > max_payload) throw WireError("Record too long to send.");
         for (std::size_t i = 0; i < PREFIX; ++i) bytes_[i] = std::uint8_t(payload >> (8 * i));
         return std::move(bytes_);
@@ -138,6 +138,7 @@ class Reader {
     void kind(std::uint8_t expected) {
         if (u8() != expected) throw WireError("Malformed record: unexpected record kind.");
     }
+    std::size_t left() const { return data_.size() - pos_; }
     void end() const {
         if (pos_ != data_.size()) throw WireError("Malformed record: bytes left over.");
     }
@@ -196,14 +197,12 @@ std::vector<std::uint8_t> encode_key(const RenderKey& key) {
     return encode_key(fields_of(key));
 }
 
-std::vector<std::uint8_t> encode_reply(const WireReply& r) {
-    if (r.pixels && r.pixels->size() > MAX_PICTURE_BYTES)
-        throw WireError("Picture too large to send.");
+std::vector<std::uint8_t> encode_reply_head(const WireReply& r) {
+    const std::size_t picture = r.pixels ? r.pixels->size() : 0;
+    if (picture > MAX_PICTURE_BYTES) throw WireError("Picture too large to send.");
     Writer w;
     w.u8(REPLY_RECORD);
     w.fields(r.key);
-    w.u8(r.pixels ? 1 : 0);
-    if (r.pixels) w.bytes(*r.pixels);
     w.u8(r.size ? 1 : 0);
     if (r.size) {
         w.i32(r.size->first);
@@ -213,7 +212,16 @@ std::vector<std::uint8_t> encode_reply(const WireReply& r) {
     if (r.mpp) w.real(*r.mpp);
     w.u8(r.error ? 1 : 0);
     if (r.error) w.text(*r.error);
-    return std::move(w).finish(MAX_REPLY_PAYLOAD);
+    // The pixels come last, so that the reader can keep them where they landed.
+    w.u8(r.pixels ? 1 : 0);
+    if (r.pixels) w.u32(std::uint32_t(picture));
+    return std::move(w).finish(MAX_REPLY_PAYLOAD, picture);
+}
+
+std::vector<std::uint8_t> encode_reply(const WireReply& r) {
+    std::vector<std::uint8_t> record = encode_reply_head(r);
+    if (r.pixels) record.insert(record.end(), r.pixels->begin(), r.pixels->end());
+    return record;
 }
 
 std::vector<std::uint8_t> encode_reply(const RenderReply& r) {
@@ -230,29 +238,52 @@ Fields decode_key(std::span<const std::uint8_t> payload) {
     return fields;
 }
 
-WireReply decode_wire_reply(std::span<const std::uint8_t> payload) {
-    Reader in(payload);
+namespace {
+
+// Everything of a reply up to its pixels; leaves `in` at the first pixel byte
+// and returns how many there are, if any.
+std::optional<std::size_t> reply_head(Reader& in, WireReply& r) {
     in.kind(REPLY_RECORD);
-    WireReply r;
     r.key = in.fields();
-    if (in.present()) {
-        const auto b = in.bytes();
-        r.pixels.emplace(b.begin(), b.end());
-    }
     if (in.present()) {
         const std::int32_t w = in.i32();
         r.size = std::pair(w, in.i32());
     }
     if (in.present()) r.mpp = in.real();
     if (in.present()) r.error = in.text();
-    in.end();
+    if (!in.present()) {
+        in.end();
+        return std::nullopt;
+    }
+    const std::size_t n = in.u32();
+    if (n != in.left()) throw WireError("Malformed record: pixel count does not match the record.");
+    return n;
+}
+
+}  // namespace
+
+WireReply decode_wire_reply(std::span<const std::uint8_t> payload) {
+    Reader in(payload);
+    WireReply r;
+    if (const auto n = reply_head(in, r)) {
+        const auto pixels = payload.last(*n);
+        r.pixels.emplace(pixels.begin(), pixels.end());
+    }
     return r;
 }
 
-RenderReply decode_reply(std::span<const std::uint8_t> payload) {
-    WireReply w = decode_wire_reply(payload);
-    RenderReply r{key_of(w.key), std::move(w.pixels), std::nullopt, w.mpp, std::move(w.error)};
+RenderReply decode_reply(std::vector<std::uint8_t> payload) {
+    Reader in(payload);
+    WireReply w;
+    const std::optional<std::size_t> n = reply_head(in, w);
+    RenderReply r{key_of(w.key), std::nullopt, std::nullopt, w.mpp, std::move(w.error)};
     if (w.size) r.size = std::pair<int, int>(*w.size);
+    if (n) {
+        // The payload's storage becomes the pixels: no second picture-sized buffer.
+        std::memmove(payload.data(), payload.data() + (payload.size() - *n), *n);
+        payload.resize(*n);
+        r.pixels = std::move(payload);
+    }
     if (r.pixels && r.size) {
         const auto [width, height] = *r.size;
         if (width < 1 || height < 1 ||
@@ -260,6 +291,10 @@ RenderReply decode_reply(std::span<const std::uint8_t> payload) {
             throw WireError("Malformed record: pixels do not match the picture size.");
     }
     return r;
+}
+
+RenderReply decode_reply(std::span<const std::uint8_t> payload) {
+    return decode_reply(std::vector<std::uint8_t>(payload.begin(), payload.end()));
 }
 
 }  // namespace render_async::wire

@@ -58,11 +58,16 @@ std::vector<std::uint8_t> encode_key(const Fields& fields);
 std::vector<std::uint8_t> encode_key(const RenderKey& key);
 std::vector<std::uint8_t> encode_reply(const WireReply& reply);
 std::vector<std::uint8_t> encode_reply(const RenderReply& reply);
+/// A reply record without its pixel bytes, which the writer sends right after
+/// it (the pixels are the record's last field), so they are never copied.
+std::vector<std::uint8_t> encode_reply_head(const WireReply& reply);
 
 /// Payloads (without the prefix) back into records; WireError on any fault.
 Fields decode_key(std::span<const std::uint8_t> payload);
 WireReply decode_wire_reply(std::span<const std::uint8_t> payload);
-/// As above, and the key must be a render key and the pixels must match the size.
+/// As above, and the key must be a render key and the pixels must match the
+/// size. The payload's storage is reused for the pixels.
+RenderReply decode_reply(std::vector<std::uint8_t> payload);
 RenderReply decode_reply(std::span<const std::uint8_t> payload);
 
 }  // namespace render_async::wire

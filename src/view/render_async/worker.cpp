@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -47,16 +48,20 @@ wire::WireReply answer(std::span<const std::uint8_t> payload, const Serve& serve
     return reply;
 }
 
-std::vector<std::uint8_t> encoded(wire::WireReply reply) {
+// Sends one reply: its head, then the pixels straight from the picture.
+bool send_reply(int fd, wire::WireReply reply, int stop_fd) {
+    std::vector<std::uint8_t> head;
     try {
-        return wire::encode_reply(reply);
+        head = wire::encode_reply_head(reply);
     } catch (const wire::WireError& e) {
         reply.pixels.reset();
         reply.size.reset();
         reply.mpp.reset();
         reply.error = e.what();
-        return wire::encode_reply(reply);
+        head = wire::encode_reply_head(reply);
     }
+    if (!write_all(fd, head, stop_fd)) return false;
+    return !reply.pixels || write_all(fd, *reply.pixels, stop_fd);
 }
 
 // Holds the one Viewer of the worker from its first successful creation on.
@@ -118,6 +123,11 @@ int descriptor(const char* text) {
 
 }  // namespace
 
+void keep_freed_memory() {
+    ::mallopt(M_MMAP_THRESHOLD, int(2 * wire::MAX_REPLY_PAYLOAD));
+    ::mallopt(M_TRIM_THRESHOLD, int(4 * wire::MAX_REPLY_PAYLOAD));
+}
+
 bool is_worker(int argc, char** argv) {
     return argc >= 2 && argv[1] != nullptr && std::strcmp(argv[1], WORKER_MARKER) == 0;
 }
@@ -133,7 +143,7 @@ int serve_keys(int requests, int replies, const Serve& serve, int stop_fd) {
             if (s == RecordReader::Status::End) return 0;
             if (s == RecordReader::Status::More) continue;
             const std::vector<std::uint8_t> payload = reader.take();
-            if (!write_all(replies, encoded(answer(payload, serve)), stop_fd)) return 0;
+            if (!send_reply(replies, answer(payload, serve), stop_fd)) return 0;
         }
     } catch (const std::exception& e) {
         // A damaged record or a failed read or write: the stream cannot be trusted.
@@ -155,6 +165,9 @@ int run_worker(int argc, char** argv) {
         report(std::string("usage: ") + WORKER_MARKER + " <request descriptor> <reply descriptor>");
         return 2;
     }
+    // Every job allocates picture-sized buffers; keeping freed memory in the heap
+    // lets the next job reuse those pages instead of faulting in fresh ones.
+    keep_freed_memory();
     // A second guard beside the request pipe's end: go when the window process goes.
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     ::fcntl(requests, F_SETFD, FD_CLOEXEC);

@@ -30,6 +30,9 @@ bool is_worker(int argc, char** argv);
 /// Never creates a Tcl interpreter and never touches the preferences.
 int run_worker(int argc, char** argv);
 
+/// Tunes the worker process's allocator to keep freed picture buffers for reuse.
+void keep_freed_memory();
+
 /// One rendered picture as the worker sends it.
 struct Picture {
     std::vector<std::uint8_t> rgb;
