@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "compare/capture.hpp"
+#include "imaging/image.hpp"
 
 namespace fixture {
 
@@ -56,6 +57,26 @@ inline std::string mask_name(const std::string& code, int angle) {
     return code + "_" + std::to_string(angle) + ".png";
 }
 
+/// Three more, for six rows.
+inline std::vector<Model> six() {
+    auto models = three();
+    models.push_back({"DD", "Delta pig", 0.7, 1.1, 0.8});
+    models.push_back({"EE", "Epsilon horse", 2.5, 2.2, 1.8});
+    models.push_back({"FF", "Zeta llama", 1.2, 1.3, 1.6});
+    return models;
+}
+
+/// A mask with a blank margin around a silhouette with a hole in its middle;
+/// the left half is brighter than the right.
+inline imaging::Image mask_image() {
+    imaging::Image mask(60, 40, 1, 0);
+    for (int y = 5; y < 35; ++y)
+        for (int x = 5; x < 55; ++x) mask.row(y)[x] = x < 30 ? 255 : 128;
+    for (int y = 15; y < 25; ++y)
+        for (int x = 25; x < 35; ++x) mask.row(y)[x] = 0;
+    return mask;
+}
+
 /// The motion texts of a capture without motion at `wind` mph.
 inline comparison::MotionTexts still(const std::string& wind) {
     return {wind, false, "0", "0", "0"};
@@ -90,6 +111,12 @@ inline void write_data_root(const std::filesystem::path& base, const std::vector
     }
     json angles = json::array();
     for (int a = 0; a < 180; a += 5) angles.push_back(a);
+    const auto png = imaging::encode_png(mask_image());
+    for (const auto& m : models)
+        for (int a = 0; a < 180; a += 5)
+            std::ofstream(work / "projections" / mask_name(m.code, a), std::ios::binary)
+                .write(reinterpret_cast<const char*>(png.data()),
+                       static_cast<std::streamsize>(png.size()));
     std::ofstream(work / "model_register.json") << json{{"models", register_models}}.dump(2);
     std::ofstream(work / "projection_index_full.json") << json{
         {"angles", angles},

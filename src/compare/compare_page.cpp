@@ -1,0 +1,217 @@
+// The Compare page: its widgets, and the actions of its buttons and table.
+
+#include "compare/compare_page.hpp"
+
+#include "analysis_core/errors.hpp"
+#include "compare/capture.hpp"
+#include "compare/csv.hpp"
+#include "compare/tree_table.hpp"
+#include "tk/path.hpp"
+
+namespace comparison {
+
+namespace {
+
+const char* const INVALID = "Invalid settings";
+
+}  // namespace
+
+ComparePage::ComparePage(app::Window& window)
+    : window_(window), tk_(window.tk()), masks_(window.core().work()), job_(window.tk()) {}
+
+ComparePage::~ComparePage() = default;
+
+std::string ComparePage::command(std::function<void()> handler) {
+    commands_.emplace_back(tk_, std::move(handler), "compare");
+    return commands_.back().name();
+}
+
+void ComparePage::build_compare(const std::string& frame) {
+    using tk::child;
+    auto& t = tk_;
+
+    const std::string top = t.text("ttk::frame", child(frame, "top"));
+    t.call("pack", top, "-fill", "x");
+    t.call("pack",
+           t.text("ttk::label", child(top, "title"), "-text", "Comparison", "-style",
+                  "Heading.TLabel"),
+           "-side", "left");
+    t.call("pack", window_.combo(top, "compare_mode", {ALL_ANIMALS, CAPTURED}, 20), "-side", "left",
+           "-padx", 8);
+    t.call("pack", t.text("ttk::label", child(top, "cd"), "-text", "Cd"), "-side", "left");
+    t.call("pack", window_.combo(top, "coeff", {COMMON, INDIVIDUAL}, 12), "-side", "left", "-padx",
+           5);
+    t.call("pack",
+           t.text("ttk::button", child(top, "export"), "-text", "Export CSV", "-command",
+                  command([this] { export_compare(); })),
+           "-side", "right");
+    t.call("pack",
+           t.text("ttk::button", child(top, "clear"), "-text", "Clear captures", "-command",
+                  command([this] { clear_captures(); })),
+           "-side", "right", "-padx", 5);
+
+    const std::string ref = t.text("ttk::frame", child(frame, "ref"));
+    t.call("pack", ref, "-fill", "x", "-pady", 4);
+    t.call("pack", t.text("ttk::label", child(ref, "label"), "-text", "Reference animal"), "-side",
+           "left");
+    std::vector<std::string> names;
+    for (const auto& [name, code] : window_.names()) names.push_back(name);
+    t.call("pack", window_.combo(ref, "ref", names, 30), "-side", "left", "-padx", 5);
+    t.call("pack",
+           t.text("ttk::label", child(ref, "hint"), "-text",
+                  "Select table rows to show common-scale silhouettes. Click headings to sort.",
+                  "-style", "Muted.TLabel"),
+           "-side", "left", "-padx", 5);
+
+    std::vector<std::string> ids;
+    for (const auto& column : COLUMNS) ids.push_back(column.id);
+    tree_ = t.text("ttk::treeview", child(frame, "tree"), "-columns", ids, "-show", "headings",
+                   "-selectmode", "extended", "-height", 11);
+    t.call("pack", tree_, "-fill", "x");
+    tree_table_ = std::make_unique<TreeTable>(t, tree_);
+    for (const auto& column : COLUMNS) {
+        const std::string id = column.id;
+        t.call(tree_, "heading", id, "-text", column.heading, "-command",
+               command([this, id] { sort(id); }));
+        t.call(tree_, "column", id, "-width", column.width, "-anchor", column.west ? "w" : "e",
+               "-stretch", column.stretch);
+    }
+    bindings_.emplace_back(t, tree_, "<<TreeviewSelect>>", [this] { selection(); });
+
+    const std::string edit = t.text("ttk::frame", child(frame, "edit"));
+    t.call("pack", edit, "-fill", "x", "-pady", 6);
+    t.call("pack", t.text("ttk::label", child(edit, "label"), "-text", "Edit selected animal:"),
+           "-side", "left");
+    const std::pair<const char*, const char*> fields[] = {
+        {"Scale", "edit_scale"}, {"Cd", "edit_cd"}, {"Low", "edit_low"}, {"High", "edit_high"}};
+    for (const auto& [label, name] : fields) {
+        t.call("pack",
+               t.text("ttk::label", child(edit, std::string(name) + "_label"), "-text", label),
+               "-side", "left", "-padx", std::vector<std::string>{"8", "2"});
+        t.call("pack",
+               t.text("ttk::entry", child(edit, name), "-textvariable", window_.var_name(name),
+                      "-width", 6),
+               "-side", "left");
+    }
+    t.call("pack",
+           t.text("ttk::button", child(edit, "apply"), "-text", "Apply", "-command",
+                  command([this] { apply_override(); })),
+           "-side", "left", "-padx", 7);
+    t.call("pack",
+           t.text("ttk::button", child(edit, "clear"), "-text", "Clear overrides", "-command",
+                  command([this] { clear_overrides(); })),
+           "-side", "left");
+
+    t.call("pack",
+           t.text("ttk::label", child(frame, "note"), "-text",
+                  "Full-fleece and shorn Suffolk are different source bodies; differences do not "
+                  "isolate wool.",
+                  "-style", "Muted.TLabel"),
+           "-anchor", "w");
+
+    canvas_ = t.text("canvas", child(frame, "panel"), "-highlightthickness", 0, "-height", 240);
+    t.call("pack", canvas_, "-fill", "both", "-expand", 1);
+    bindings_.emplace_back(t, canvas_, "<Configure>", [this] { queue_compare_draw(); });
+}
+
+analysis_core::ConditionArgs ComparePage::animal_args(const std::string& code) {
+    return comparison::animal_args(window_.conditions(), overrides_, window_.v("coeff"),
+                                   window_.flag("sensitivity"), code);
+}
+
+std::vector<std::string> ComparePage::selected_ids() {
+    return tree_table_->selection();
+}
+
+void ComparePage::refresh_compare() {
+    CompareKey key{
+        window_.v("compare_mode"),   window_.conditions(), window_.v("coeff"), window_.v("ref"),
+        window_.flag("sensitivity"), overrides_,           snapshots_};
+    const bool changed = table_.refresh(
+        window_.core(), key, window_.code_of(key.ref),
+        [&](const std::string& code) {
+            return comparison::animal_args(key.args, key.overrides, key.coeff, key.sensitivity,
+                                           code);
+        },
+        *tree_table_);
+    if (!changed) {
+        queue_compare_draw();
+        return;
+    }
+    selection();
+}
+
+void ComparePage::selection() {
+    const auto ids = selected_ids();
+    if (!ids.empty()) {
+        if (const Row* row = table_.row(ids.front())) {
+            window_.set("edit_scale", row->result.scale);
+            window_.set("edit_cd", row->result.assumed_cd);
+            window_.set("edit_low", row->result.cd_low);
+            window_.set("edit_high", row->result.cd_high);
+        }
+    }
+    queue_compare_draw();
+}
+
+void ComparePage::sort(const std::string& col) {
+    table_.sort(col, *tree_table_);
+    queue_compare_draw();
+}
+
+void ComparePage::apply_override() {
+    try {
+        const auto ids = selected_ids();
+        const auto entry = check_override(window_.v("compare_mode"), ids,
+                                          {window_.v("edit_scale"), window_.v("edit_cd"),
+                                           window_.v("edit_low"), window_.v("edit_high")});
+        comparison::apply_override(overrides_, ids, entry);
+        window_.schedule();
+    } catch (const std::exception& e) {
+        window_.dialogs().error(INVALID, e.what());
+    }
+}
+
+void ComparePage::clear_overrides() {
+    overrides_.clear();
+    window_.schedule();
+}
+
+void ComparePage::capture() {
+    try {
+        const std::string name = window_.v("animal");
+        const auto code = window_.code_of(name);
+        if (!code) throw analysis_core::KeyError(name);
+        const auto args = window_.conditions();
+        const MotionTexts texts{window_.v("wind"), window_.flag("motion"), window_.v("walking"),
+                                window_.v("heading"), window_.v("bearing")};
+        snapshots_.push_back(
+            comparison::capture(window_.core(), *code, args, texts, snapshots_.size()));
+        window_.set("compare_mode", CAPTURED);
+        window_.select(window_.compare_page());
+    } catch (const std::exception& e) {
+        window_.dialogs().error(INVALID, e.what());
+    }
+}
+
+void ComparePage::clear_captures() {
+    snapshots_.clear();
+    window_.schedule();
+}
+
+void ComparePage::export_compare() {
+    if (table_.comparison().empty()) return;
+    const auto path = window_.dialogs().save_file("", ".csv", {{"CSV", "*.csv"}}, "");
+    if (!path || path->empty()) return;
+    comparison::export_compare(*path, table_.comparison());
+}
+
+void ComparePage::theme() {
+    tk_.call(canvas_, "configure", "-background", window_.palette().panel);
+}
+
+void ComparePage::close() {
+    job_.cancel();
+}
+
+}  // namespace comparison

@@ -1,0 +1,111 @@
+#pragma once
+// The Compare page: the comparison table of all animals or of the captured
+// conditions, per-animal overrides, the common-scale silhouette panel and the CSV
+// export. Owned by the window controller; gets the window helpers by reference.
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis_core/core.hpp"
+#include "app/window.hpp"
+#include "compare/args.hpp"
+#include "compare/panel.hpp"
+#include "compare/rows.hpp"
+#include "compare/table.hpp"
+#include "tk/callback.hpp"
+#include "tk/photo.hpp"
+#include "view/mask.hpp"
+
+namespace comparison {
+
+class TreeTable;
+
+class ComparePage {
+  public:
+    explicit ComparePage(app::Window& window);
+    ComparePage(const ComparePage&) = delete;
+    ComparePage& operator=(const ComparePage&) = delete;
+    ~ComparePage();
+
+    /// Fills the page frame `frame` once: selectors, buttons, the table with its
+    /// nine columns, the edit row, the note and the silhouette canvas, with their
+    /// bindings.
+    void build_compare(const std::string& frame);
+
+    /// Each recalculation while the page is on show: rebuilds the rows when their
+    /// inputs changed and updates the table in place, then refills the edit fields;
+    /// in every case asks for a panel redraw. Raises what the conditions or
+    /// `calculate` raise, before anything has changed.
+    void refresh_compare();
+    /// The table's selection changed: the edit fields take the topmost selected
+    /// row's scale and coefficients; asks for a panel redraw.
+    void selection();
+    /// A heading was clicked: sorts the items by that column.
+    void sort(const std::string& col);
+
+    /// "Apply": stores the edit fields as the override of every selected animal;
+    /// a failure shows "Invalid settings" and changes nothing.
+    void apply_override();
+    /// "Clear overrides" (and the window's reset): empties the overrides.
+    void clear_overrides();
+    /// "Capture comparison condition": stores the Explore condition as a snapshot
+    /// and shows the captures; a failure shows "Invalid settings".
+    void capture();
+    /// "Clear captures".
+    void clear_captures();
+    /// "Export CSV": asks for a file and writes the rows of the last refresh.
+    void export_compare();
+
+    /// Asks for a panel redraw 35 ms ahead; requests while one is pending add nothing.
+    void queue_compare_draw();
+    /// The redraw timer: draws when the Compare page is on show.
+    void flush_compare_draw();
+    /// Draws the panel unless its draw key is unchanged.
+    void draw_compare();
+
+    /// The condition args of one animal with its override (the Graphs page's entries).
+    analysis_core::ConditionArgs animal_args(const std::string& code);
+    const Overrides& overrides() const { return overrides_; }
+    const std::vector<Snapshot>& snapshots() const { return snapshots_; }
+    const CompareTable& table() const { return table_; }
+    std::size_t comparison_rows() const { return table_.comparison().size(); }
+
+    /// Theme change: the canvas takes the panel colour.
+    void theme();
+    /// Window close: cancels the panel's timer.
+    void close();
+
+    // Widgets and panel state, for tests.
+    const std::string& tree() const { return tree_; }
+    const std::string& canvas() const { return canvas_; }
+    bool draw_pending() const { return job_.armed(); }
+    const std::optional<PanelKey>& draw_key() const { return draw_key_; }
+    std::size_t panel_images() const { return images_.size(); }
+
+  private:
+    std::vector<std::string> selected_ids();
+    void draw_item(const PanelDraw& draw);
+    std::string command(std::function<void()> handler);
+
+    app::Window& window_;
+    tk::Interp& tk_;
+    std::unique_ptr<TreeTable> tree_table_;
+    CompareTable table_;
+    Overrides overrides_;
+    std::vector<Snapshot> snapshots_;
+    view::MaskCache masks_;
+
+    tk::After job_;
+    std::optional<PanelKey> draw_key_;
+    std::vector<tk::Photo> images_;
+
+    std::string tree_;
+    std::string canvas_;
+    std::deque<tk::Command> commands_;
+    std::vector<tk::Binding> bindings_;
+};
+
+}  // namespace comparison

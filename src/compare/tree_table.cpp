@@ -1,0 +1,48 @@
+#include "compare/tree_table.hpp"
+
+namespace comparison {
+
+std::vector<std::string> TreeTable::texts(const tk::Obj& list) {
+    std::vector<std::string> out;
+    for (const auto& item : list.list(tk_.raw())) out.push_back(item.str());
+    return out;
+}
+
+bool TreeTable::exists(const std::string& id) {
+    return tk_.to_bool(tk_.call(path_, "exists", id));
+}
+
+std::vector<std::string> TreeTable::values(const std::string& id) {
+    return texts(tk_.call(path_, "item", id, "-values"));
+}
+
+void TreeTable::set_values(const std::string& id, const std::vector<std::string>& values) {
+    tk_.call(path_, "item", id, "-values", values);
+}
+
+void TreeTable::insert(const std::string& id, const std::vector<std::string>& values) {
+    tk_.call(path_, "insert", "", "end", "-id", id, "-values", values);
+}
+
+std::vector<std::string> TreeTable::children() {
+    return texts(tk_.call(path_, "children", ""));
+}
+
+// `delete` takes a list of items: one element, so an id with blanks stays whole.
+void TreeTable::remove(const std::string& id) {
+    tk_.call(path_, "delete", std::vector<std::string>{id});
+}
+
+std::vector<std::string> TreeTable::selection() {
+    return texts(tk_.call(path_, "selection"));
+}
+
+void TreeTable::set_selection(const std::vector<std::string>& ids) {
+    tk_.call(path_, "selection", "set", ids);
+}
+
+void TreeTable::move(const std::string& id, std::size_t index) {
+    tk_.call(path_, "move", id, "", index);
+}
+
+}  // namespace comparison

@@ -1,0 +1,415 @@
+// The Compare page in the real window, driven through its widgets and variables.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "app/fixture.hpp"
+#include "fixture.hpp"
+#include "tk/callback.hpp"
+
+namespace {
+
+using app_test::read_file;
+
+class ComparePageTest : public app_test::WindowTest {
+  protected:
+    /// Opens the window on `models` and shows the Compare page.
+    void show(const std::vector<fixture::Model>& models = fixture::three()) {
+        fixture::write_data_root(root.path(), models);
+        open();
+        page = window->compare_page();
+        tree = page + ".tree";
+        canvas = page + ".panel";
+        window->select(page);
+        flush();
+    }
+
+    /// Lets the recalculation, the selection events and the panel's timer run.
+    void flush() {
+        settle();
+        for (int i = 0; i < 2; ++i) {
+            bool fired = false;
+            tk::After marker(*tk);
+            marker.arm(40, [&] { fired = true; });
+            wait_for([&] { return fired; }, "the panel timer");
+            tk->drain();
+        }
+    }
+
+    std::vector<std::string> list(const tk::Obj& obj) {
+        std::vector<std::string> out;
+        for (const auto& o : obj.list(tk->raw())) out.push_back(o.str());
+        return out;
+    }
+    std::vector<std::string> ids() { return list(tk->call(tree, "children", "")); }
+    std::vector<std::string> selection() { return list(tk->call(tree, "selection")); }
+    void select(const std::vector<std::string>& rows) {
+        tk->call(tree, "selection", "set", rows);
+        flush();
+    }
+    std::vector<std::string> column(int c) {
+        std::vector<std::string> out;
+        for (const auto& id : ids())
+            out.push_back(list(tk->call(tree, "item", id, "-values")).at(c));
+        return out;
+    }
+    void click_heading(const std::string& col) {
+        tk->call(tk->text(tree, "heading", col, "-command"));
+        flush();
+    }
+    void invoke(const std::string& button) {
+        tk->call(page + button, "invoke");
+        flush();
+    }
+    std::string v(const std::string& name) { return window->v(name); }
+    std::vector<std::string> edits() {
+        return {v("edit_scale"), v("edit_cd"), v("edit_low"), v("edit_high")};
+    }
+    /// Gives the canvas an exact size.
+    void canvas_size(int w, int h) {
+        tk->call("pack", "forget", canvas);
+        tk->call("place", canvas, "-x", 0, "-y", 0, "-width", w, "-height", h);
+        tk->call("update", "idletasks");
+        flush();
+    }
+    std::vector<std::string> items() { return list(tk->call(canvas, "find", "all")); }
+    std::vector<double> coords(const std::string& item) {
+        std::vector<double> out;
+        for (const auto& c : list(tk->call(canvas, "coords", item))) out.push_back(std::stod(c));
+        return out;
+    }
+    std::string cget(const std::string& item, const std::string& option) {
+        return tk->text(canvas, "itemcget", item, option);
+    }
+
+    std::string page, tree, canvas;
+};
+
+TEST_F(ComparePageTest, FirstShowingListsTheRegisterSelectsTwoAndFillsTheEdits) {
+    show();
+    EXPECT_EQ(ids(), (std::vector<std::string>{"AA", "BB", "CC"}));
+    EXPECT_EQ(column(0), (std::vector<std::string>{"Alpha cow", "Beta ewe", "Gamma goat"}));
+    EXPECT_EQ(selection(), (std::vector<std::string>{"AA", "BB"}));
+    EXPECT_EQ(edits(), (std::vector<std::string>{"1.0", "0.8", "0.8", "0.8"}));
+    EXPECT_EQ(window->comparison_rows(), 3u);
+}
+
+TEST_F(ComparePageTest, ColumnsHeadingsAndOnlyTheNameColumnStretches) {
+    show();
+    const std::vector<std::string> headings{
+        "Animal / condition", "Scale",     "Angle °", "Wind mph", "Cd", "Area m²", "Force N",
+        "Low–high N",         "Δ vs ref %"};
+    const auto columns = list(tk->call(tree, "cget", "-columns"));
+    ASSERT_EQ(columns.size(), 9u);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        EXPECT_EQ(tk->text(tree, "heading", columns[i], "-text"), headings[i]);
+        EXPECT_EQ(tk->text(tree, "column", columns[i], "-anchor"), i == 0 ? "w" : "e");
+        EXPECT_EQ(tk->to_bool(tk->call(tree, "column", columns[i], "-stretch")), i == 0);
+    }
+    EXPECT_EQ(tk->text(tree, "cget", "-show"), "headings");
+    EXPECT_EQ(tk->text(tree, "cget", "-selectmode"), "extended");
+    const int before = tk->to_int(tk->call(tree, "column", "subject", "-width"));
+    tk->call("wm", "geometry", ".", "1500x850");
+    tk->call("update");
+    EXPECT_GT(tk->to_int(tk->call(tree, "column", "subject", "-width")), before);
+    const int widths[] = {60, 65, 80, 60, 80, 85, 105, 90};
+    for (std::size_t i = 1; i < columns.size(); ++i)
+        EXPECT_EQ(tk->to_int(tk->call(tree, "column", columns[i], "-width")), widths[i - 1])
+            << columns[i];
+}
+
+TEST_F(ComparePageTest, DifferencesToTheReferenceAnimal) {
+    show();
+    EXPECT_EQ(column(8), (std::vector<std::string>{"+0.0", "+100.0", "-50.0"}));
+    window->set("ref", "Beta ewe");
+    flush();
+    EXPECT_EQ(column(8), (std::vector<std::string>{"-50.0", "+0.0", "-75.0"}));
+}
+
+TEST_F(ComparePageTest, CalmAirCells) {
+    show();
+    window->set("wind", "0");
+    flush();
+    EXPECT_EQ(column(2), (std::vector<std::string>{"—", "—", "—"}));
+    EXPECT_EQ(column(5), (std::vector<std::string>{"—", "—", "—"}));
+    EXPECT_EQ(column(6), (std::vector<std::string>{"0.00", "0.00", "0.00"}));
+    EXPECT_EQ(column(7), (std::vector<std::string>{"0.00–0.00", "0.00–0.00", "0.00–0.00"}));
+    EXPECT_EQ(column(8), (std::vector<std::string>{"—", "—", "—"}));
+}
+
+TEST_F(ComparePageTest, InvalidExploreInputLeavesTheTable) {
+    show();
+    const auto forces = column(6);
+    window->set("wind", "400");
+    flush();
+    EXPECT_EQ(column(6), forces);
+    EXPECT_EQ(status(), "Check settings or rendering: Wind speed: enter 0–300.");
+}
+
+struct OverrideCase {
+    const char* coeff;
+    bool sensitivity;
+    const char* cd;    // the Cd cell of the overridden row
+    const char* band;  // its range cell, as a multiple of the shown force
+    std::vector<std::string> edits;
+};
+
+TEST_F(ComparePageTest, OverridesUnderEachCoefficientChoice) {
+    show();
+    select({"BB", "CC"});
+    for (const auto& [name, text] : {std::pair{"edit_scale", "1.5"},
+                                     {"edit_cd", "1.2"},
+                                     {"edit_low", "1.0"},
+                                     {"edit_high", "1.4"}})
+        window->set(name, text);
+    invoke(".edit.apply");
+    ASSERT_TRUE(dialogs->shown.empty());
+    const OverrideCase cases[] = {
+        {"Common", false, "0.80", "equal", {"1.5", "0.8", "0.8", "0.8"}},
+        {"Common", true, "0.80", "explore", {"1.5", "0.8", "0.6", "1.0"}},
+        {"Individual", false, "1.20", "equal", {"1.5", "1.2", "1.2", "1.2"}},
+        {"Individual", true, "1.20", "entry", {"1.5", "1.2", "1.0", "1.4"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.coeff) + (c.sensitivity ? " with sensitivity" : ""));
+        window->set("coeff", c.coeff);
+        window->set_flag("sensitivity", c.sensitivity);
+        flush();
+        EXPECT_EQ(column(1), (std::vector<std::string>{"1.00", "1.50", "1.50"}));
+        EXPECT_EQ(column(4), (std::vector<std::string>{"0.80", c.cd, c.cd}));
+        EXPECT_EQ(selection(), (std::vector<std::string>{"BB", "CC"}));
+        EXPECT_EQ(edits(), c.edits);  // refilled from the topmost selected row
+        const auto range = column(7)[1];
+        const auto force = column(6)[1];
+        if (std::string(c.band) == "equal")
+            EXPECT_EQ(range, force + "–" + force);
+        else
+            EXPECT_NE(range, force + "–" + force);
+    }
+    invoke(".edit.clear");
+    EXPECT_EQ(column(1), (std::vector<std::string>{"1.00", "1.00", "1.00"}));
+    EXPECT_EQ(column(4), (std::vector<std::string>{"0.80", "0.80", "0.80"}));
+}
+
+TEST_F(ComparePageTest, ApplyReportsItsFailuresInOrder) {
+    show();
+    auto apply = [&](const std::vector<std::string>& texts) {
+        const char* names[] = {"edit_scale", "edit_cd", "edit_low", "edit_high"};
+        for (int i = 0; i < 4; ++i) window->set(names[i], texts[i]);
+        dialogs->shown.clear();
+        invoke(".edit.apply");
+        return dialogs->shown;
+    };
+    using Shown = std::vector<std::string>;
+    EXPECT_EQ(apply({"2.5", ".8", ".6", "1"}),
+              Shown{"error: Invalid settings: Scale: enter 0.25–2."});
+    EXPECT_EQ(apply({"1", ".8", ".9", "1"}),
+              Shown{"error: Invalid settings: Require low Cd ≤ Cd ≤ high Cd."});
+    EXPECT_EQ(column(1), (std::vector<std::string>{"1.00", "1.00", "1.00"}));  // nothing stored
+    select({});
+    EXPECT_EQ(apply({"x", ".8", ".6", "1"}),
+              Shown{"error: Invalid settings: Select an animal first."});
+    select({"AA"});
+    window->set("compare_mode", "Captured conditions");
+    flush();
+    EXPECT_EQ(
+        apply({"1", ".8", ".6", "1"}),
+        Shown{"error: Invalid settings: Edit captured conditions in Explore and capture again."});
+}
+
+TEST_F(ComparePageTest, CapturesAreNumberedAndCleared) {
+    show();
+    window->select(window->explore_page());
+    settle();
+    window->capture();
+    flush();
+    EXPECT_EQ(window->select(), page);
+    EXPECT_EQ(v("compare_mode"), "Captured conditions");
+    window->set("animal", "Beta ewe");
+    window->set("wind", "30");
+    window->capture();
+    flush();
+    EXPECT_EQ(ids(), (std::vector<std::string>{"r0", "r1"}));
+    EXPECT_EQ(column(0),
+              (std::vector<std::string>{"Alpha cow / condition 1", "Beta ewe / condition 2"}));
+    // The first capture switched the mode and selected its row; the second is
+    // appended and the selection kept.
+    EXPECT_EQ(selection(), (std::vector<std::string>{"r0"}));
+    EXPECT_EQ(column(3), (std::vector<std::string>{"15.00", "30.00"}));
+
+    invoke(".top.clear");
+    EXPECT_TRUE(ids().empty());
+    EXPECT_TRUE(selection().empty());
+    EXPECT_EQ(v("compare_mode"), "Captured conditions");
+    window->capture();
+    flush();
+    EXPECT_EQ(column(0), (std::vector<std::string>{"Beta ewe / condition 1"}));
+
+    // An invalid input: the box, nothing captured, the page stays.
+    window->select(window->explore_page());
+    window->set("wind", "400");
+    settle();
+    window->capture();
+    flush();
+    EXPECT_EQ(dialogs->shown.back(), "error: Invalid settings: Wind speed: enter 0–300.");
+    EXPECT_EQ(window->select(), window->explore_page());
+    window->set("wind", "30");
+    window->select(page);
+    flush();
+    EXPECT_EQ(ids().size(), 1u);
+}
+
+TEST_F(ComparePageTest, SortingClicksAndARefreshKeepsTheOrder) {
+    show();
+    click_heading("difference");
+    EXPECT_EQ(column(8), (std::vector<std::string>{"-50.0", "+0.0", "+100.0"}));
+    click_heading("difference");
+    EXPECT_EQ(column(8), (std::vector<std::string>{"+100.0", "+0.0", "-50.0"}));
+    click_heading("difference");
+    EXPECT_EQ(column(8), (std::vector<std::string>{"-50.0", "+0.0", "+100.0"}));
+    click_heading("subject");
+    EXPECT_EQ(ids(), (std::vector<std::string>{"AA", "BB", "CC"}));
+    click_heading("force");
+    click_heading("force");
+    EXPECT_EQ(ids(), (std::vector<std::string>{"BB", "AA", "CC"}));
+    window->set("wind", "20");  // every cell of force changes; the order stays
+    flush();
+    EXPECT_EQ(ids(), (std::vector<std::string>{"BB", "AA", "CC"}));
+    EXPECT_EQ(selection(), (std::vector<std::string>{"BB", "AA"}));
+}
+
+TEST_F(ComparePageTest, PanelWorkedExample) {
+    show();
+    select({"BB"});
+    window->set("edit_scale", "2");
+    invoke(".edit.apply");
+    select({"AA", "BB"});
+    canvas_size(800, 240);
+    const auto all = items();
+    ASSERT_EQ(all.size(), 10u);
+    const double ppm = 170 / 1.8;
+    auto near = [](const std::vector<double>& got, const std::vector<double>& want) {
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-6) << i;
+    };
+    const auto& palette = window->palette();
+    EXPECT_EQ(tk->text(canvas, "type", all[0]), "line");
+    near(coords(all[0]), {0, 197, 800, 197});
+    EXPECT_EQ(cget(all[0], "-fill"), palette.muted);
+
+    const std::pair<double, std::vector<int>> pictures[] = {{200, {142, 113}}, {600, {189, 170}}};
+    const char* names[] = {"Alpha cow", "Beta ewe"};
+    const char* captions[] = {"90° view · 1.00×", "90° view · 2.00×"};
+    const double caption_y[] = {79, 22};
+    for (int i = 0; i < 2; ++i) {
+        const auto& image = all[1 + 3 * i];
+        EXPECT_EQ(tk->text(canvas, "type", image), "image");
+        near(coords(image), {pictures[i].first, 197});
+        EXPECT_EQ(cget(image, "-anchor"), "s");
+        const std::string photo = cget(image, "-image");
+        EXPECT_EQ(tk->to_int(tk->call("image", "width", photo)), pictures[i].second[0]);
+        EXPECT_EQ(tk->to_int(tk->call("image", "height", photo)), pictures[i].second[1]);
+        const auto& name = all[2 + 3 * i];
+        near(coords(name), {pictures[i].first, 202});
+        EXPECT_EQ(cget(name, "-text"), names[i]);
+        EXPECT_EQ(cget(name, "-anchor"), "n");
+        EXPECT_EQ(tk->to_int(tk->call(canvas, "itemcget", name, "-width")), 392);
+        EXPECT_EQ(cget(name, "-fill"), palette.fg);
+        const auto& caption = all[3 + 3 * i];
+        near(coords(caption), {pictures[i].first, caption_y[i]});
+        EXPECT_EQ(cget(caption, "-text"), captions[i]);
+        EXPECT_EQ(cget(caption, "-anchor"), "s");
+        EXPECT_EQ(cget(caption, "-fill"), palette.muted);
+    }
+    EXPECT_EQ(cget(all[7], "-text"), "Common scale · 2 of 2 selected · silhouettes nearest 5°");
+    near(coords(all[7]), {6, 6});
+    EXPECT_EQ(cget(all[7], "-anchor"), "nw");
+    near(coords(all[8]), {12, 231, 12 + ppm, 231});
+    EXPECT_EQ(std::stod(cget(all[8], "-width")), 2.0);
+    EXPECT_EQ(cget(all[8], "-fill"), palette.fg);
+    near(coords(all[9]), {14 + ppm, 231});
+    EXPECT_EQ(cget(all[9], "-text"), "1 m");
+    EXPECT_EQ(cget(all[9], "-anchor"), "w");
+
+    // The silhouette is the foreground colour, cropped to the mask's silhouette,
+    // clear where the mask is blank (its hole in the middle).
+    const std::string photo = cget(all[1], "-image");
+    EXPECT_TRUE(tk->to_bool(tk->call(photo, "transparency", "get", 71, 56)));
+    EXPECT_FALSE(tk->to_bool(tk->call(photo, "transparency", "get", 0, 0)));
+    EXPECT_FALSE(tk->to_bool(tk->call(photo, "transparency", "get", 141, 112)));
+    const auto rgb = list(tk->call(photo, "get", 10, 56));
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "#%02x%02x%02x", std::stoi(rgb[0]), std::stoi(rgb[1]),
+                  std::stoi(rgb[2]));
+    EXPECT_EQ(hex, palette.fg);
+}
+
+TEST_F(ComparePageTest, PanelDrawsFourOfSixAndSkipsWhatItAlreadyShows) {
+    show(fixture::six());
+    canvas_size(900, 260);
+    select({"AA", "BB", "CC", "DD", "EE", "FF"});
+    auto all = items();
+    ASSERT_EQ(all.size(), 16u);  // ground, 4 × 3, header, bar, label
+    EXPECT_EQ(cget(all[13], "-text"), "Common scale · 4 of 6 selected · silhouettes nearest 5°");
+
+    // A marker survives while nothing is redrawn: the same rows again, a change of
+    // forces alone, another page's visit.
+    tk->call(canvas, "create", "line", 0, 0, 1, 1, "-tags", "marker");
+    select({"AA", "BB", "CC", "DD", "EE", "FF"});
+    window->set("rho", "1.5");
+    flush();
+    window->select(window->explore_page());
+    settle();
+    window->select(page);
+    flush();
+    EXPECT_EQ(list(tk->call(canvas, "find", "withtag", "marker")).size(), 1u);
+
+    select({});
+    EXPECT_TRUE(items().empty());  // no ground line, header or bar
+}
+
+TEST_F(ComparePageTest, ExportWritesTheRowsOfBothModes) {
+    show();
+    dialogs->answer = root.path() / "all.csv";
+    click_heading("force");  // the file keeps the register order
+    invoke(".top.export");
+    ASSERT_EQ(dialogs->shown, std::vector<std::string>{"save: "});
+    const std::string all = read_file(root.path() / "all.csv");
+    ASSERT_TRUE(
+        all.starts_with("\xEF\xBB\xBF"
+                        "code,"));
+    auto lines = [](const std::string& text) {
+        std::vector<std::string> out;
+        for (std::size_t start = 3, end; (end = text.find("\r\n", start)) != std::string::npos;
+             start = end + 2)
+            out.push_back(text.substr(start, end - start));
+        return out;
+    };
+    auto l = lines(all);
+    ASSERT_EQ(l.size(), 4u);
+    EXPECT_EQ(std::count(l[0].begin(), l[0].end(), ',') + 1, 25);
+    EXPECT_TRUE(l[1].starts_with("AA,") && l[2].starts_with("BB,") && l[3].starts_with("CC,"));
+    EXPECT_TRUE(l[1].ends_with(",0.0"));
+    EXPECT_TRUE(all.ends_with("\r\n"));
+
+    window->capture();
+    flush();
+    dialogs->answer = root.path() / "captured.csv";
+    invoke(".top.export");
+    l = lines(read_file(root.path() / "captured.csv"));
+    ASSERT_EQ(l.size(), 2u);
+    EXPECT_EQ(std::count(l[0].begin(), l[0].end(), ',') + 1, 31);
+    EXPECT_TRUE(l[0].ends_with(",ambient_from_deg,label,reference_difference_pct"));
+    EXPECT_TRUE(l[1].ends_with(",15.0,False,0.0,,,Alpha cow / condition 1,0.0"));
+
+    // No captures: no dialog at all.
+    invoke(".top.clear");
+    dialogs->shown.clear();
+    invoke(".top.export");
+    EXPECT_TRUE(dialogs->shown.empty());
+    EXPECT_TRUE(errors.empty());
+}
+
+}  // namespace
