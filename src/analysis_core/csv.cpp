@@ -98,8 +98,9 @@ class TemporaryFile {
     explicit TemporaryFile(const fs::path& target) {
         const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
         for (int n = 0; fd_ < 0; ++n) {
-            path_ =
-                folder / fmt::format(".{}.{}.{}.tmp", target.filename().string(), ::getpid(), n);
+            // A long name is shortened so that the temporary name stays within the name limit.
+            path_ = folder / fmt::format(".{}.{}.{}.tmp", target.filename().string().substr(0, 200),
+                                         ::getpid(), n);
             fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd_ < 0 && (errno != EEXIST || n > 100)) fail(target);
         }
@@ -143,9 +144,17 @@ class TemporaryFile {
 void export_csv(const fs::path& path, const std::vector<ordered_json>& rows) {
     if (rows.empty()) return;
     const std::string text = csv_text(rows);
-    TemporaryFile file(path);
+    // A link is written through, as opening it would, instead of being replaced by a file.
+    std::error_code error;
+    fs::path target = path;
+    if (fs::is_symlink(fs::symlink_status(path, error))) {
+        target = fs::weakly_canonical(path, error);
+        if (error)
+            throw FileError(fmt::format("Cannot write {}: {}", path.string(), error.message()));
+    }
+    TemporaryFile file(target);
     file.write_all(text, path);
-    file.replace(path);
+    file.replace(target);
 }
 
 }  // namespace analysis_core

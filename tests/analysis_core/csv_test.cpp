@@ -70,6 +70,20 @@ TEST(ExportCsv, QuotedHeaderNames) {
     EXPECT_EQ(read_text(t.path() / "h.csv"), BOM + "\"a,b\",plain\r\n1,x\r\n");
 }
 
+TEST(ExportCsv, WritesThroughALinkAndTakesLongNames) {
+    TempFolder t;
+    const fs::path real = t.path() / "real.csv";
+    fixture::write_text(real, "old");
+    fs::create_symlink(real, t.path() / "link.csv");
+    export_csv(t.path() / "link.csv", {ordered_json{{"a", 1}}});
+    EXPECT_TRUE(fs::is_symlink(t.path() / "link.csv"));
+    EXPECT_EQ(read_text(real), BOM + "a\r\n1\r\n");
+
+    const fs::path long_name = t.path() / (std::string(250, 'n') + ".csv");
+    export_csv(long_name, {ordered_json{{"a", 2}}});
+    EXPECT_EQ(read_text(long_name), BOM + "a\r\n2\r\n");
+}
+
 TEST(ExportCsv, EmptyListCreatesNothing) {
     TempFolder t;
     export_csv(t.path() / "none.csv", {});
