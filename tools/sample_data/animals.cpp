@@ -200,7 +200,7 @@ Animal pig() {
     q.withers = 0.82, q.rump = 0.84, q.body_length = 1.35, q.depth = 0.55, q.width = 0.27;
     q.belly_sag = 0.04, q.squareness = 2.6, q.leg_r = 0.04, q.hoof_h = 0.05, q.hoof_r = 0.04;
     q.stance = 0.15, q.neck_length = 0.18, q.neck_angle = 5, q.neck_r = 0.24;
-    q.head_length = 0.38, q.head_r = 0.16, q.muzzle_r = 0.07, q.head_angle = 20;
+    q.head_length = 0.38, q.head_r = 0.16, q.muzzle_r = 0.07, q.head_angle = 12;
     q.muzzle = Muzzle::Snout;
     q.ear_length = 0.16, q.ear_width = 0.1, q.ear_lift = -25, q.ear_back = -30;
     q.tail_length = 0.2, q.tail_r = 0.012, q.tail_curl = true;
@@ -219,11 +219,11 @@ Animal sheep(bool fleece) {
     q.ear_length = 0.1, q.ear_width = 0.045, q.ear_lift = -5, q.ear_back = 15;
     q.tail_length = 0.15, q.tail_lift = -60, q.neck_angle = 38, q.head_angle = 55;
     if (fleece) {
-        q.withers = 0.78, q.rump = 0.8, q.body_length = 1.1, q.depth = 0.52, q.width = 0.3;
+        q.withers = 0.78, q.rump = 0.8, q.body_length = 1.02, q.depth = 0.52, q.width = 0.3;
         q.belly_sag = 0.03, q.squareness = 2.4, q.neck_length = 0.24, q.neck_r = 0.13;
         q.tail_r = 0.04;
     } else {
-        q.withers = 0.72, q.rump = 0.73, q.body_length = 1.0, q.depth = 0.4, q.width = 0.19;
+        q.withers = 0.72, q.rump = 0.73, q.body_length = 0.9, q.depth = 0.4, q.width = 0.19;
         q.belly_sag = 0.02, q.squareness = 2.1, q.neck_length = 0.3, q.neck_r = 0.075;
         q.tail_r = 0.025;
     }

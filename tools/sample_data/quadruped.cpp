@@ -188,7 +188,7 @@ void leg(Mesh& mesh, const Quadruped& q, Vec3 hip, bool hind) {
     std::vector<Ring> rings;
     if (hind) {
         rings = {{hip, 2.0 * r, 3.0 * r},
-                 {{hip.x + 0.035 * L, y, under + 0.06 * q.depth}, 1.5 * r, 2.0 * r},
+                 {{hip.x + 0.035 * L, y, under + 0.14 * q.depth}, 1.45 * r, 1.8 * r},
                  {{hip.x - 0.04 * L, y, knee}, 0.95 * r, 1.25 * r},
                  {{hip.x - 0.03 * L, y, fetlock}, 0.95 * r, 1.05 * r},
                  {{hip.x - 0.015 * L, y, q.hoof_h + 0.01}, 0.8 * r, 0.85 * r}};
