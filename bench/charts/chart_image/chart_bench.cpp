@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "charts/chart_image/canvas.hpp"
 #include "charts/chart_image/chart.hpp"
 #include "charts/chart_image/fixture.hpp"
 
@@ -9,10 +10,19 @@ namespace {
 
 using namespace chart_image;
 
-void BM_Chart(benchmark::State& state, std::string_view kind) {
-    static chart_fixture::DataRoot root;
-    static analysis_core::Core core(root.base());
-    static ChartRenderer renderer(core);
+struct Setup {
+    chart_fixture::DataRoot root;
+    analysis_core::Core core{root.base()};
+    ChartRenderer renderer{core};
+};
+
+Setup& setup() {
+    static Setup s;
+    return s;
+}
+
+ChartSpec spec_of(std::string_view kind) {
+    const analysis_core::Core& core = setup().core;
     ChartSpec spec;
     spec.kind = std::string(kind);
     spec.entries = {{"AA", {30, 45.0, 1.2, 0.8, 1.0, 0.6, 1.0}},
@@ -27,8 +37,25 @@ void BM_Chart(benchmark::State& state, std::string_view kind) {
             spec.snapshots.push_back(record);
         }
     }
-    for (auto _ : state) benchmark::DoNotOptimize(renderer.chart(spec));
+    return spec;
 }
+
+void BM_Chart(benchmark::State& state, std::string_view kind) {
+    const ChartSpec spec = spec_of(kind);
+    for (auto _ : state) benchmark::DoNotOptimize(setup().renderer.chart(spec));
+}
+
+// The two halves of one chart: drawing the image, and encoding it.
+void BM_DrawOnly(benchmark::State& state) {
+    const ChartSpec spec = spec_of("Force vs wind speed");
+    for (auto _ : state) benchmark::DoNotOptimize(setup().renderer.draw(spec));
+}
+void BM_EncodeOnly(benchmark::State& state) {
+    const imaging::Image image = setup().renderer.draw(spec_of("Force vs wind speed"));
+    for (auto _ : state) benchmark::DoNotOptimize(encode(image));
+}
+BENCHMARK(BM_DrawOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeOnly)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(BM_Chart, force_vs_wind_speed, "Force vs wind speed")
     ->Unit(benchmark::kMillisecond);
