@@ -7,9 +7,12 @@
 
 #include <pixman.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -32,25 +35,30 @@ struct FilterParamsDeleter {
     void operator()(pixman_fixed_t* params) const { std::free(params); }
 };
 
-// Pixels in one of pixman's 32-bit-aligned layouts, with the image that views them.
+// Pixels in one of pixman's 32-bit-aligned layouts.
 struct Surface {
     int width = 0;
     int height = 0;
     int stride = 0;  // bytes
     pixman_format_code_t format = PIXMAN_a8;
     std::vector<std::uint32_t> words;
-    PixmanImage image;
 
     Surface(int w, int h, pixman_format_code_t f) : width(w), height(h), format(f) {
         const int bytes_per_pixel = f == PIXMAN_a8 ? 1 : 4;
         stride = (w * bytes_per_pixel + 3) / 4 * 4;
         words.assign(static_cast<std::size_t>(stride / 4) * h, 0);
-        image.reset(pixman_image_create_bits(f, w, h, words.data(), stride));
-        if (!image)
-            throw ImageError(fmt::format("cannot create a {} x {} image for resampling", w, h));
     }
     std::uint8_t* row(int y) {
         return reinterpret_cast<std::uint8_t*>(words.data()) + static_cast<std::size_t>(y) * stride;
+    }
+    const std::uint8_t* row(int y) const {
+        return reinterpret_cast<const std::uint8_t*>(words.data()) +
+               static_cast<std::size_t>(y) * stride;
+    }
+    // A pixman view of rows [y0, y0 + rows); pixman never writes to a source.
+    PixmanImage view(int y0, int rows) const {
+        auto* bits = reinterpret_cast<std::uint32_t*>(const_cast<std::uint8_t*>(row(y0)));
+        return PixmanImage(pixman_image_create_bits(format, width, rows, bits, stride));
     }
 };
 
@@ -89,7 +97,7 @@ Surface to_surface(const Image& image) {
     return s;
 }
 
-Image from_surface(Surface& s, int channels) {
+Image from_surface(const Surface& s, int channels) {
     Image image(s.width, s.height, channels);
     for (int y = 0; y < s.height; ++y) {
         const std::uint8_t* src = s.row(y);
@@ -143,33 +151,71 @@ std::unique_ptr<pixman_fixed_t, FilterParamsDeleter> axis_filter(bool across, do
     return std::unique_ptr<pixman_fixed_t, FilterParamsDeleter>(params);
 }
 
-// Maps destination pixel centres onto the source: x_src = (x + 0.5) * sx.
-void set_scale(pixman_image_t* src, double sx, double sy) {
+// How destination pixels sample the source: a scale of pixel centres,
+// x_src = (x + 0.5) * sx, the edge pixels repeated outward, and a filter.
+struct Sampling {
+    double sx = 1.0;
+    double sy = 1.0;
+    pixman_filter_t filter = PIXMAN_FILTER_NEAREST;
+    const pixman_fixed_t* params = nullptr;
+    int n_params = 0;
+};
+
+// Fills destination rows [y0, y0 + rows) with pixman images of their own, so
+// bands can run on separate threads without sharing any pixman state.
+bool composite_band(const Surface& src, Surface& dst, const Sampling& sampling, int y0, int rows) {
+    const PixmanImage source = src.view(0, src.height);
+    const PixmanImage target = dst.view(y0, rows);
+    if (!source || !target) return false;
     pixman_transform_t transform;
-    pixman_transform_init_scale(&transform, pixman_double_to_fixed(sx), pixman_double_to_fixed(sy));
-    if (!pixman_image_set_transform(src, &transform))
-        throw ImageError("cannot set the resampling transform");
-    pixman_image_set_repeat(src, PIXMAN_REPEAT_PAD);
+    pixman_transform_init_scale(&transform, pixman_double_to_fixed(sampling.sx),
+                                pixman_double_to_fixed(sampling.sy));
+    if (!pixman_image_set_transform(source.get(), &transform) ||
+        !pixman_image_set_filter(source.get(), sampling.filter, sampling.params,
+                                 sampling.n_params)) {
+        return false;
+    }
+    pixman_image_set_repeat(source.get(), PIXMAN_REPEAT_PAD);
+    pixman_image_composite32(PIXMAN_OP_SRC, source.get(), nullptr, target.get(), 0, y0, 0, 0, 0, 0,
+                             dst.width, rows);
+    return true;
 }
 
-void composite(Surface& src, Surface& dst) {
-    pixman_image_composite32(PIXMAN_OP_SRC, src.image.get(), nullptr, dst.image.get(), 0, 0, 0, 0,
-                             0, 0, dst.width, dst.height);
+// Pixman's convolution costs tens of nanoseconds a pixel, so large images are
+// split into bands of rows, one thread each.
+void composite(const Surface& src, Surface& dst, const Sampling& sampling) {
+    constexpr long pixels_per_band = 1L << 16;
+    const long pixels = static_cast<long>(dst.width) * dst.height;
+    const long hardware = std::max(1u, std::thread::hardware_concurrency());
+    const int bands =
+        static_cast<int>(std::clamp(pixels / pixels_per_band, 1L, std::min(4L, hardware)));
+    std::vector<char> ok(static_cast<std::size_t>(bands), 0);
+    const auto run = [&](int band) {
+        const int y0 = static_cast<int>(static_cast<long>(dst.height) * band / bands);
+        const int y1 = static_cast<int>(static_cast<long>(dst.height) * (band + 1) / bands);
+        ok[static_cast<std::size_t>(band)] =
+            y1 == y0 || composite_band(src, dst, sampling, y0, y1 - y0);
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (int band = 1; band < bands; ++band) helpers.emplace_back(run, band);
+        run(0);
+    }
+    if (std::find(ok.begin(), ok.end(), 0) != ok.end()) {
+        throw ImageError(fmt::format("cannot resample to {} x {} pixels", dst.width, dst.height));
+    }
 }
 
-Surface resample_axis(Surface& src, int w, int h, Filter filter) {
+Surface resample_axis(const Surface& src, int w, int h, Filter filter) {
     const bool across = w != src.width;
     const double scale =
         across ? static_cast<double>(src.width) / w : static_cast<double>(src.height) / h;
     int n_params = 0;
     const auto params = axis_filter(across, scale, filter, &n_params);
-    set_scale(src.image.get(), across ? scale : 1.0, across ? 1.0 : scale);
-    if (!pixman_image_set_filter(src.image.get(), PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params.get(),
-                                 n_params)) {
-        throw ImageError("cannot set the resampling filter");
-    }
+    const Sampling sampling{across ? scale : 1.0, across ? 1.0 : scale,
+                            PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params.get(), n_params};
     Surface dst(w, h, src.format);
-    composite(src, dst);
+    composite(src, dst, sampling);
     return dst;
 }
 
@@ -187,11 +233,10 @@ Image resize(const Image& image, int w, int h, Filter filter) {
 
     Surface src = to_surface(image);
     if (filter == Filter::Nearest) {
-        set_scale(src.image.get(), static_cast<double>(image.width) / w,
-                  static_cast<double>(image.height) / h);
-        pixman_image_set_filter(src.image.get(), PIXMAN_FILTER_NEAREST, nullptr, 0);
         Surface dst(w, h, src.format);
-        composite(src, dst);
+        composite(
+            src, dst,
+            Sampling{static_cast<double>(image.width) / w, static_cast<double>(image.height) / h});
         return from_surface(dst, image.channels);
     }
     if (w != image.width) {

@@ -83,6 +83,25 @@ TEST(Resize, GreyStaysGreyAndMatchesTheColourPath) {
     }
 }
 
+TEST(Resize, LargeImagesSplitIntoBandsGiveTheSamePixels) {
+    // Each column of a tall ramp resized down its height alone is a small job;
+    // 300 such columns side by side make a large one that runs in bands.
+    Image column(1, 1000, 1);
+    for (int y = 0; y < 1000; ++y) column.row(y)[0] = static_cast<std::uint8_t>((y * 7) % 256);
+    Image wide(300, 1000, 1);
+    for (int y = 0; y < 1000; ++y) std::fill_n(wide.row(y), 300, column.row(y)[0]);
+    for (Filter f : all_filters) {
+        for (int h : {800, 1300}) {
+            const Image one = resize(column, 1, h, f);
+            const Image many = resize(wide, 300, h, f);
+            for (int y = 0; y < h; ++y) {
+                ASSERT_EQ(many.row(y)[0], one.row(y)[0]) << filter_name(f) << " row " << y;
+                ASSERT_EQ(many.row(y)[299], one.row(y)[0]) << filter_name(f) << " row " << y;
+            }
+        }
+    }
+}
+
 TEST(Resize, TransparentPixelsLendNoColour) {
     Image image(8, 8, 4);
     for (int y = 0; y < 8; ++y) {
