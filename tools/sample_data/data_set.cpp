@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <fstream>
+#include <exception>
 #include <mutex>
 #include <stdexcept>
 #include <thread>

@@ -37,10 +37,6 @@ inline Vec3 normalized(Vec3 a) {
     double n = norm(a);
     return n > 0 ? a * (1.0 / n) : Vec3{};
 }
-/// The same point mirrored to the other flank (y negated).
-inline Vec3 flip_y(Vec3 a) {
-    return {a.x, -a.y, a.z};
-}
 
 /// A triangle mesh whose every vertex has its own texture coordinate, with its
 /// faces grouped by material in order of first use.
@@ -66,7 +62,8 @@ struct Ring {
     double up = 0;
 };
 
-enum class Cap { Round, Flat, Open };
+/// How a tube ends: a rounded dome, or a flat disc (a hoof's sole on the ground).
+enum class Cap { Round, Flat };
 
 struct TubeStyle {
     int around = 32;    ///< segments around the cross-section
@@ -94,7 +91,7 @@ inline void ellipsoid(Mesh& mesh, const std::string& material, Vec3 centre, Vec3
               along);
 }
 
-/// A thin double-sided strip from `root` along `down`, `width` wide across
+/// A thin strip (one sheet, seen from both sides) from `root` along `down`, `width` wide across
 /// `across`, bent by `sag` (metres) toward `bend`; v runs from root (1) to tip (0).
 void card(Mesh& mesh, const std::string& material, Vec3 root, Vec3 down, Vec3 across, double length,
           double width, Vec3 bend, double sag, int segments, double u0, double u1);
