@@ -5,10 +5,14 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
+#include <string>
 
 #include <unistd.h>
 
+#include "analysis_core/core.hpp"
 #include "imaging/image.hpp"
+#include "view/cached_view.hpp"
 #include "view/mask.hpp"
 
 namespace {
@@ -95,5 +99,46 @@ void load_mask_memo_hit(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(masks.compare_mask("mask.png"));
 }
 BENCHMARK(load_mask_memo_hit);
+
+// The sample data set beside the built executable, when it has been generated.
+const analysis_core::Core* sample_core(benchmark::State& state) {
+    static const std::filesystem::path base = QV_TEST_OUTPUT_DIR;
+    static const auto core =
+        std::filesystem::exists(base / "ch12_model_work" / "model_register.json")
+            ? std::make_unique<analysis_core::Core>(base)
+            : nullptr;
+    if (!core) state.SkipWithError("no sample data set: build the target sample_data_set");
+    return core.get();
+}
+
+// Every stored axis of one sample model into an empty memo: the first look round a model.
+void load_sample_model_masks(benchmark::State& state) {
+    const analysis_core::Core* core = sample_core(state);
+    if (!core) return;
+    const std::string code = core->models().front().code;
+    for (auto _ : state) {
+        view::MaskCache masks(core->work());
+        for (int angle = 0; angle < 180; angle += 5) {
+            benchmark::DoNotOptimize(
+                masks.compare_mask(core->preview(code, angle).record["png"].get<std::string>()));
+        }
+    }
+}
+BENCHMARK(load_sample_model_masks)->Unit(benchmark::kMillisecond);
+
+// The preview of a camera drag step: the memo already holds the mask.
+void cached_view_700x466(benchmark::State& state) {
+    const analysis_core::Core* core = sample_core(state);
+    if (!core) return;
+    view::MaskCache masks(core->work());
+    render_async::RenderKey key;
+    key.code = core->models().front().code;
+    key.mode = "Silhouette";
+    key.size = {700, 466};
+    key.az = 200.0;
+    view::cached_view(*core, masks, key, "#18232c");
+    for (auto _ : state) benchmark::DoNotOptimize(view::cached_view(*core, masks, key, "#18232c"));
+}
+BENCHMARK(cached_view_700x466)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -198,7 +199,13 @@ void composite(const Surface& src, Surface& dst, const Sampling& sampling) {
     };
     {
         std::vector<std::jthread> helpers;
-        for (int band = 1; band < bands; ++band) helpers.emplace_back(run, band);
+        for (int band = 1; band < bands; ++band) {
+            try {
+                helpers.emplace_back(run, band);
+            } catch (const std::system_error&) {
+                run(band);  // no thread to spare: this one does the band
+            }
+        }
         run(0);
     }
     if (std::find(ok.begin(), ok.end(), 0) != ok.end()) {
