@@ -199,15 +199,15 @@ Animal pig() {
     Quadruped q;
     q.withers = 0.82, q.rump = 0.84, q.body_length = 1.35, q.depth = 0.55, q.width = 0.27;
     q.belly_sag = 0.04, q.squareness = 2.6, q.leg_r = 0.04, q.hoof_h = 0.05, q.hoof_r = 0.04;
-    q.stance = 0.15, q.neck_length = 0.18, q.neck_angle = 5, q.neck_r = 0.24;
-    q.head_length = 0.38, q.head_r = 0.16, q.muzzle_r = 0.07, q.head_angle = 12;
+    q.stance = 0.15, q.neck_length = 0.3, q.neck_angle = 0, q.neck_r = 0.2;
+    q.head_length = 0.36, q.head_r = 0.15, q.muzzle_r = 0.07, q.head_angle = 15;
     q.muzzle = Muzzle::Snout;
-    q.ear_length = 0.16, q.ear_width = 0.1, q.ear_lift = -25, q.ear_back = -30;
+    q.ear_length = 0.19, q.ear_width = 0.11, q.ear_lift = 55, q.ear_back = -25;
     q.tail_length = 0.2, q.tail_r = 0.012, q.tail_curl = true;
     Painter pink = plain(PIG_PINK, 0.04, 51);
     Paints p{pink, tip(pink, plain(PIG_SNOUT), 0.95, 0.03), pink, pink};
     return quadruped("PI", "Pig (Large White)", "pig.obj", q, p,
-                     std::string("Finishing pig standing; ears flop forward, skin folds and "
+                     std::string("Finishing pig standing with pricked ears; skin folds and "
                                  "bristles are left out.") +
                          SIMPLIFIED);
 }
