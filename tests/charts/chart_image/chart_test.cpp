@@ -166,6 +166,37 @@ TEST_F(ChartTest, BandsTintWhatLiesUnder) {
     EXPECT_NEAR(got.b, tinted(col.b, panel.b), 2);
 }
 
+TEST_F(ChartTest, BarCaptionsThinOutPast16Bars) {
+    const Rgb panel = parse_color(LIGHT.panel);
+    const Rgb bg = parse_color(LIGHT.bg);
+    for (int n : {16, 17}) {  // wider-spaced bars keep the captions apart
+        ChartSpec s = spec("Captured conditions", {}, LIGHT);
+        for (int i = 0; i < n; ++i) {
+            s.snapshots.push_back(
+                {{"code", "AA"}, {"force_n", 10.0}, {"force_low_n", 9.0}, {"force_high_n", 11.0}});
+        }
+        const auto im = renderer.draw(s);
+        const int k = (n + 15) / 16;
+        const double step = 1098.0 / n;
+        for (int i = 0; i < n; ++i) {
+            const int x = int(112 + (i + 0.5) * step);
+            const bool captioned = count_not(im, x - 3, 752, x + 4, 768, bg) > 0;
+            EXPECT_EQ(captioned, i % k == 0) << n << " bars, bar " << i;
+            EXPECT_NE(at(im, x, 730), panel) << n << " bars, bar " << i;  // the bar itself
+        }
+    }
+}
+
+TEST_F(ChartTest, ColoursFollowThePositionAndTheLegendHasNoLimit) {
+    std::vector<Entry> entries;
+    for (int i = 0; i < 12; ++i) entries.push_back(entry(i % 2 ? "BB" : "AA"));
+    const auto im = renderer.draw(spec("Force vs Cd", entries));
+    for (int i : {0, 1, 10, 11}) {
+        EXPECT_EQ(at(im, 905, 190 + 40 * i + 9), series_color(i)) << "legend row " << i;
+    }
+    EXPECT_EQ(series_color(11), parse_color("#4c96c9"));
+}
+
 TEST_F(ChartTest, ErrorsReachTheCaller) {
     EXPECT_THROW(renderer.chart(spec("Pie chart", {entry("AA")})), analysis_core::ValueError);
     Palette bad = LIGHT;
