@@ -127,6 +127,7 @@ Image crop(const Image& image, const Box& box) {
     }
     Image out(box.x1 - box.x0, box.y1 - box.y0, image.channels);
     const std::size_t row_bytes = static_cast<std::size_t>(out.width) * image.channels;
+    if (row_bytes == 0) return out;
     for (int y = 0; y < out.height; ++y) {
         std::memcpy(out.row(y),
                     image.row(box.y0 + y) + static_cast<std::size_t>(box.x0) * image.channels,

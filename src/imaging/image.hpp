@@ -69,6 +69,11 @@ enum class Filter { Nearest, Bilinear, Lanczos3 };
 /// Resizes to exactly w × h; bilinear and Lanczos widen their support when
 /// reducing, so a reduction averages every source pixel.
 Image resize(const Image& image, int w, int h, Filter filter);
+/// The part `window` of resize(image, w, h, filter), computed without the rest:
+/// the same pixels as cropping the whole result, at the cost of the window only.
+Image resize_window(const Image& image, int w, int h, const Box& window, Filter filter);
+/// The largest side resize and resize_window accept.
+inline constexpr int max_resize_side = 32767;
 
 struct Size {
     int width = 0;

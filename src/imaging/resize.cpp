@@ -160,6 +160,9 @@ struct Sampling {
     pixman_filter_t filter = PIXMAN_FILTER_NEAREST;
     const pixman_fixed_t* params = nullptr;
     int n_params = 0;
+    // Where the destination starts within the whole resized image.
+    int x_offset = 0;
+    int y_offset = 0;
 };
 
 // Fills destination rows [y0, y0 + rows) with pixman images of their own, so
@@ -177,8 +180,8 @@ bool composite_band(const Surface& src, Surface& dst, const Sampling& sampling, 
         return false;
     }
     pixman_image_set_repeat(source.get(), PIXMAN_REPEAT_PAD);
-    pixman_image_composite32(PIXMAN_OP_SRC, source.get(), nullptr, target.get(), 0, y0, 0, 0, 0, 0,
-                             dst.width, rows);
+    pixman_image_composite32(PIXMAN_OP_SRC, source.get(), nullptr, target.get(), sampling.x_offset,
+                             sampling.y_offset + y0, 0, 0, 0, 0, dst.width, rows);
     return true;
 }
 
@@ -213,15 +216,22 @@ void composite(const Surface& src, Surface& dst, const Sampling& sampling) {
     }
 }
 
-Surface resample_axis(const Surface& src, int w, int h, Filter filter) {
-    const bool across = w != src.width;
+// One pass along one axis towards a whole size of `full` pixels on that axis,
+// of which the destination holds `out_w` × `out_h` from (x_offset, y_offset).
+Surface resample_axis(const Surface& src, bool across, int full, int x_offset, int y_offset,
+                      int out_w, int out_h, Filter filter) {
     const double scale =
-        across ? static_cast<double>(src.width) / w : static_cast<double>(src.height) / h;
+        across ? static_cast<double>(src.width) / full : static_cast<double>(src.height) / full;
     int n_params = 0;
     const auto params = axis_filter(across, scale, filter, &n_params);
-    const Sampling sampling{across ? scale : 1.0, across ? 1.0 : scale,
-                            PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params.get(), n_params};
-    Surface dst(w, h, src.format);
+    const Sampling sampling{across ? scale : 1.0,
+                            across ? 1.0 : scale,
+                            PIXMAN_FILTER_SEPARABLE_CONVOLUTION,
+                            params.get(),
+                            n_params,
+                            x_offset,
+                            y_offset};
+    Surface dst(out_w, out_h, src.format);
     composite(src, dst, sampling);
     return dst;
 }
@@ -229,28 +239,49 @@ Surface resample_axis(const Surface& src, int w, int h, Filter filter) {
 }  // namespace
 
 Image resize(const Image& image, int w, int h, Filter filter) {
+    return resize_window(image, w, h, Box{0, 0, w, h}, filter);
+}
+
+Image resize_window(const Image& image, int w, int h, const Box& window, Filter filter) {
     if (image.empty() || (image.channels != 1 && image.channels != 3 && image.channels != 4)) {
         throw ImageError(fmt::format("cannot resize an image of {} x {} pixels and {} channels",
                                      image.width, image.height, image.channels));
     }
-    if (w < 1 || h < 1) {
+    // Pixman's 16.16 fixed-point coordinates end at 32767.
+    if (w < 1 || h < 1 || w > max_resize_side || h > max_resize_side) {
         throw ImageError(fmt::format("cannot resize an image to {} x {} pixels", w, h));
     }
-    if (w == image.width && h == image.height) return image;
+    if (window.x0 < 0 || window.y0 < 0 || window.x1 > w || window.y1 > h || window.x1 < window.x0 ||
+        window.y1 < window.y0) {
+        throw ImageError(fmt::format("window ({}, {}, {}, {}) lies outside the {} x {} image",
+                                     window.x0, window.y0, window.x1, window.y1, w, h));
+    }
+    if (w == image.width && h == image.height) return crop(image, window);
+    const int out_w = window.x1 - window.x0;
+    const int out_h = window.y1 - window.y0;
+    if (out_w == 0 || out_h == 0) return Image(out_w, out_h, image.channels);
 
-    Surface src = to_surface(image);
     if (filter == Filter::Nearest) {
-        Surface dst(w, h, src.format);
+        const Surface src = to_surface(image);
+        Surface dst(out_w, out_h, src.format);
         composite(
             src, dst,
-            Sampling{static_cast<double>(image.width) / w, static_cast<double>(image.height) / h});
+            Sampling{static_cast<double>(image.width) / w, static_cast<double>(image.height) / h,
+                     PIXMAN_FILTER_NEAREST, nullptr, 0, window.x0, window.y0});
         return from_surface(dst, image.channels);
     }
-    if (w != image.width) {
-        src = resample_axis(src, w, image.height, filter);
+    // An axis that keeps its size is only cut to the window; the size is not
+    // the same on both, so at least one pass runs.
+    const bool across = w != image.width;
+    const bool down = h != image.height;
+    Surface src =
+        to_surface(across ? image : crop(image, Box{window.x0, 0, window.x1, image.height}));
+    if (across) {
+        src = resample_axis(src, true, w, window.x0, down ? 0 : window.y0, out_w,
+                            down ? image.height : out_h, filter);
     }
-    if (h != image.height) {
-        src = resample_axis(src, w, h, filter);
+    if (down) {
+        src = resample_axis(src, false, h, 0, window.y0, out_w, out_h, filter);
     }
     return from_surface(src, image.channels);
 }

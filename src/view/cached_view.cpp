@@ -65,9 +65,10 @@ Rgb parse_colour(const std::string& text) {
 // A side of the drawn silhouette: the nearest whole number of pixels, a half
 // going to the even one, at least 1.
 int silhouette_side(double pixels) {
-    // Far beyond any zoom the camera allows; keeps a corrupt record from asking for gigabytes.
-    constexpr double largest = 1 << 15;
-    if (!(pixels < largest)) throw analysis_core::ValueError("silhouette too large to draw");
+    // Far beyond any zoom the camera allows: a corrupt record fails plainly.
+    if (!(pixels <= imaging::max_resize_side)) {
+        throw analysis_core::ValueError("silhouette too large to draw");
+    }
     return std::max(1, static_cast<int>(std::nearbyint(pixels)));
 }
 
@@ -76,19 +77,15 @@ int floor_half(int difference) {
     return difference >= 0 ? difference / 2 : -((-difference + 1) / 2);
 }
 
-// Paints `colour` through `mask` onto `image`, the mask's top-left at (x0, y0),
-// cutting off what falls outside.
+// Paints `colour` through `mask` onto `image` with the mask's top-left at (x0, y0).
 void paint_through(imaging::Image& image, const imaging::Image& mask, int x0, int y0,
                    const Rgb& colour) {
-    const int xa = std::max(0, x0), xb = std::min(image.width, x0 + mask.width);
-    const int ya = std::max(0, y0), yb = std::min(image.height, y0 + mask.height);
-    for (int y = ya; y < yb; ++y) {
-        const std::uint8_t* m = mask.row(y - y0);
-        std::uint8_t* out = image.row(y);
-        for (int x = xa; x < xb; ++x) {
-            const unsigned a = m[x - x0];
+    for (int y = 0; y < mask.height; ++y) {
+        const std::uint8_t* m = mask.row(y);
+        std::uint8_t* p = image.row(y0 + y) + static_cast<std::size_t>(x0) * 3;
+        for (int x = 0; x < mask.width; ++x, p += 3) {
+            const unsigned a = m[x];
             if (a == 0) continue;
-            std::uint8_t* p = out + static_cast<std::size_t>(x) * 3;
             for (int k = 0; k < 3; ++k) {
                 p[k] = static_cast<std::uint8_t>((colour[k] * a + p[k] * (255 - a) + 127) / 255);
             }
@@ -123,8 +120,12 @@ CachedView cached_view(const analysis_core::Core& core, MaskCache& masks,
         silhouette_side(number_member(preview.record, "projection_width_m") * key.scale / mpp);
     const int sh =
         silhouette_side(number_member(preview.record, "projection_height_m") * key.scale / mpp);
-    const imaging::Image mask = imaging::resize(preview.mirror ? imaging::mirror(*stored) : *stored,
-                                                sw, sh, imaging::Filter::Bilinear);
+    // Centred; what falls outside the image is cut off, so only the part that
+    // shows is resampled, however far the zoom enlarges the silhouette.
+    const int x0 = floor_half(w - sw);
+    const int y0 = floor_half(h - sh);
+    const imaging::Box shown{std::max(0, -x0), std::max(0, -y0), std::min(sw, w - x0),
+                             std::min(sh, h - y0)};
 
     const Rgb colour = parse_colour(fg);
     const Rgb& bg = key.dark ? dark_background : light_background;
@@ -132,7 +133,12 @@ CachedView cached_view(const analysis_core::Core& core, MaskCache& masks,
     for (std::size_t i = 0; i < view.image.pixels.size(); i += 3) {
         std::copy(bg.begin(), bg.end(), view.image.pixels.begin() + static_cast<std::ptrdiff_t>(i));
     }
-    paint_through(view.image, mask, floor_half(w - sw), floor_half(h - sh), colour);
+    if (shown.x1 > shown.x0 && shown.y1 > shown.y0) {
+        const imaging::Image mask =
+            imaging::resize_window(preview.mirror ? imaging::mirror(*stored) : *stored, sw, sh,
+                                   shown, imaging::Filter::Bilinear);
+        paint_through(view.image, mask, x0 + shown.x0, y0 + shown.y0, colour);
+    }
     return view;
 }
 

@@ -98,8 +98,51 @@ TEST(Resize, LargeImagesSplitIntoBandsGiveTheSamePixels) {
                 ASSERT_EQ(many.row(y)[0], one.row(y)[0]) << filter_name(f) << " row " << y;
                 ASSERT_EQ(many.row(y)[299], one.row(y)[0]) << filter_name(f) << " row " << y;
             }
+            const Image part = resize_window(wide, 300, h, Box{0, 100, 300, h - 50}, f);
+            for (int y = 0; y < part.height; ++y) {
+                ASSERT_EQ(part.row(y)[150], one.row(y + 100)[0])
+                    << filter_name(f) << " window row " << y;
+            }
         }
     }
+}
+
+TEST(ResizeWindow, GivesThePixelsOfTheCroppedWholeResult) {
+    const struct {
+        int w, h;
+        Box window;
+    } cases[] = {
+        {90, 40, {0, 0, 90, 40}},    // whole
+        {90, 40, {10, 5, 61, 33}},   // inside, both axes change
+        {90, 40, {89, 39, 90, 40}},  // last pixel
+        {13, 7, {2, 1, 12, 7}},      // reduced
+        {45, 40, {3, 2, 40, 38}},    // height kept: columns cut, rows resampled
+        {90, 20, {5, 4, 60, 9}},     // width kept: rows resampled, columns cut
+        {45, 20, {7, 3, 7, 9}},      // empty window
+    };
+    for (int channels : {1, 3, 4}) {
+        const Image image = [&] {
+            Image im(45, 20, channels);
+            for (std::size_t i = 0; i < im.pixels.size(); ++i)
+                im.pixels[i] = static_cast<std::uint8_t>(i * 31 % 251);
+            return im;
+        }();
+        for (Filter f : all_filters) {
+            for (const auto& c : cases) {
+                EXPECT_EQ(resize_window(image, c.w, c.h, c.window, f),
+                          crop(resize(image, c.w, c.h, f), c.window))
+                    << filter_name(f) << " " << channels << "ch to " << c.w << "x" << c.h
+                    << " window " << c.window.x0 << "," << c.window.y0 << "," << c.window.x1 << ","
+                    << c.window.y1;
+            }
+        }
+    }
+    const Image image(10, 10, 1);
+    EXPECT_THROW(resize_window(image, 20, 20, Box{-1, 0, 5, 5}, Filter::Bilinear), ImageError);
+    EXPECT_THROW(resize_window(image, 20, 20, Box{0, 0, 21, 5}, Filter::Bilinear), ImageError);
+    EXPECT_THROW(resize_window(image, 20, 20, Box{5, 0, 4, 5}, Filter::Bilinear), ImageError);
+    EXPECT_THROW(resize_window(image, max_resize_side + 1, 20, Box{0, 0, 5, 5}, Filter::Bilinear),
+                 ImageError);
 }
 
 TEST(Resize, TransparentPixelsLendNoColour) {
