@@ -32,6 +32,9 @@ struct AppPaths {
     std::filesystem::path prefs;  ///< the preferences file; its folder holds the timing log
 };
 
+/// True when an argument, compared whole, is `--smoke-test`.
+bool wants_self_test(const std::vector<std::string>& args);
+
 class App final : public Window {
   public:
     /// Builds the whole window on the root of `tk` (the construction's steps in
@@ -132,6 +135,12 @@ class App final : public Window {
     void close();
     /// Arms the self-test 500 ms ahead.
     void arm_self_test();
+    /// The self-test's first step: the Explore result, the Compare rows, then the chart.
+    void test();
+    /// The self-test's chart poll: the pass line and `close` once a chart is on show.
+    void check_graph();
+    /// The timing log beside the preferences file.
+    std::filesystem::path timing_log_path() const;
 
     // State read by tests and the self-test.
     const nlohmann::ordered_json& pref() const { return pref_; }
@@ -148,6 +157,7 @@ class App final : public Window {
     const std::string& adv_btn() const { return adv_btn_; }
     const std::string& book_link() const { return book_link_; }
     const std::string& wind_entry() const { return wind_entry_; }
+    bool has_icon() const { return app_icon_.has_value(); }
     double angle_position() const;
     /// Recalculations that reached the calculation step (for tests of the debounce).
     int calculations() const { return calculations_; }

@@ -2,6 +2,8 @@
 // reset, help, manual and self-test.
 #include "app/app.hpp"
 
+#include <algorithm>
+
 #include "app/constants.hpp"
 #include "app/platform.hpp"
 #include "app/prefs.hpp"
@@ -23,6 +25,10 @@ void App::help() {}
 void App::open_manual() {}
 void App::arm_self_test() {
     self_test_.arm(500, [] {});
+}
+
+bool wants_self_test(const std::vector<std::string>& args) {
+    return std::find(args.begin(), args.end(), "--smoke-test") != args.end();
 }
 
 void App::open_book() {

@@ -38,8 +38,7 @@ int main(int argc, char** argv) {
         const std::vector<std::string> args(argv + 1, argv + argc);
         tk::Interp tk(argv[0], args);
         app::App window(tk, *core, app::AppPaths{core->base(), app::pref_path()});
-        for (const auto& arg : args)
-            if (arg == "--smoke-test") window.arm_self_test();
+        if (app::wants_self_test(args)) window.arm_self_test();
         tk.main_loop();
     } catch (const std::exception& error) {
         std::cerr << "quorvane: " << error.what() << std::endl;

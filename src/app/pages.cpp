@@ -1,7 +1,8 @@
 // The page objects of the Explore view, the Compare page and the Graphs page, and
-// the App hooks that forward to them. A page is built in when its library exists
-// (QV_HAVE_VIEW, QV_HAVE_COMPARE, QV_HAVE_CHARTS, set by the build); until then its
-// hooks do nothing.
+// the App hooks that forward to them. A page is built in when its library and page
+// header exist (QV_HAVE_VIEW, QV_HAVE_COMPARE, QV_HAVE_CHARTS, set by the build);
+// until then its hooks do nothing. The hook bodies are generic lambdas, compiled
+// only where their page exists.
 #include "app/app.hpp"
 
 #if QV_HAVE_VIEW
@@ -10,8 +11,9 @@
 #if QV_HAVE_COMPARE
 #include "compare/compare_page.hpp"
 #endif
-#if QV_HAVE_CHARTS
+#if QV_HAVE_CHARTS && QV_HAVE_COMPARE
 #include "charts/graphs_page.hpp"
+#define QV_HAVE_GRAPHS 1
 #endif
 
 namespace app {
@@ -23,7 +25,7 @@ struct App::Pages {
 #if QV_HAVE_COMPARE
     std::unique_ptr<comparison::ComparePage> compare;
 #endif
-#if QV_HAVE_CHARTS
+#if QV_HAVE_GRAPHS
     std::unique_ptr<charts::GraphsPage> graphs;
 #endif
 };
@@ -37,141 +39,128 @@ void App::make_pages() {
 #if QV_HAVE_COMPARE
     pages_->compare = std::make_unique<comparison::ComparePage>(*this);
 #endif
-#if QV_HAVE_CHARTS && QV_HAVE_COMPARE
+#if QV_HAVE_GRAPHS
     pages_->graphs = std::make_unique<charts::GraphsPage>(*this, *pages_->compare);
 #endif
 }
 
-// The view object needs the view area's widgets, so it is made once they exist.
+namespace {
+
+// The view object needs the view area's widgets, so it is made on first use.
+template <class Run>
+void with_view([[maybe_unused]] App& app, [[maybe_unused]] auto& pages,
+               [[maybe_unused]] Run&& run) {
 #if QV_HAVE_VIEW
-#define QV_VIEW(call)                                                                 \
-    do {                                                                              \
-        if (!pages_->view) pages_->view = std::make_unique<view::ExploreView>(*this); \
-        pages_->view->call;                                                           \
-    } while (false)
-#else
-#define QV_VIEW(call) \
-    do {              \
-    } while (false)
+    if (!pages.view) pages.view = std::make_unique<view::ExploreView>(app);
+    run(*pages.view);
 #endif
+}
 
+template <class Run>
+void with_compare([[maybe_unused]] auto& pages, [[maybe_unused]] Run&& run) {
 #if QV_HAVE_COMPARE
-#define QV_COMPARE(call) pages_->compare->call
-#else
-#define QV_COMPARE(call) \
-    do {                 \
-    } while (false)
+    run(*pages.compare);
 #endif
+}
 
-#if QV_HAVE_CHARTS && QV_HAVE_COMPARE
-#define QV_GRAPHS(call) pages_->graphs->call
-#else
-#define QV_GRAPHS(call) \
-    do {                \
-    } while (false)
+template <class Run>
+void with_graphs([[maybe_unused]] auto& pages, [[maybe_unused]] Run&& run) {
+#if QV_HAVE_GRAPHS
+    run(*pages.graphs);
 #endif
+}
+
+}  // namespace
 
 void App::build_compare() {
-    QV_COMPARE(build_compare(compare_));
+    with_compare(*pages_, [&](auto& page) { page.build_compare(compare_); });
 }
 void App::build_graphs() {
-    QV_GRAPHS(build_graphs(graphs_));
+    with_graphs(*pages_, [&](auto& page) { page.build_graphs(graphs_); });
 }
 void App::refresh_compare() {
-    QV_COMPARE(refresh_compare());
+    with_compare(*pages_, [](auto& page) { page.refresh_compare(); });
 }
 void App::draw_graph() {
-    QV_GRAPHS(draw_graph());
+    with_graphs(*pages_, [](auto& page) { page.draw_graph(); });
 }
 void App::capture() {
-    QV_COMPARE(capture());
+    with_compare(*pages_, [](auto& page) { page.capture(); });
+}
+void App::clear_overrides() {
+    with_compare(*pages_, [](auto& page) { page.clear_overrides(); });
 }
 
 void App::draw_view() {
-    QV_VIEW(draw_view());
+    with_view(*this, *pages_, [](auto& view) { view.draw_view(); });
 }
 void App::draw_compass() {
-    QV_VIEW(draw_compass());
+    with_view(*this, *pages_, [](auto& view) { view.draw_compass(); });
 }
 void App::view_configured() {
-    QV_VIEW(view_configured());
+    with_view(*this, *pages_, [](auto& view) { view.view_configured(); });
 }
 void App::press(int x, int y) {
-    (void)x, (void)y;
-    QV_VIEW(press(x, y));
+    with_view(*this, *pages_, [&](auto& view) { view.press(x, y); });
 }
 void App::rotate(int x, int y) {
-    (void)x, (void)y;
-    QV_VIEW(rotate(x, y));
+    with_view(*this, *pages_, [&](auto& view) { view.rotate(x, y); });
 }
 void App::zoom(double factor) {
-    (void)factor;
-    QV_VIEW(zoom(factor));
+    with_view(*this, *pages_, [&](auto& view) { view.zoom(factor); });
 }
 void App::wheel(int delta) {
-    (void)delta;
-    QV_VIEW(wheel(delta));
+    with_view(*this, *pages_, [&](auto& view) { view.wheel(delta); });
 }
 void App::wind_view() {
-    QV_VIEW(wind_view());
+    with_view(*this, *pages_, [](auto& view) { view.wind_view(); });
 }
 void App::camera(double az, double el) {
-    (void)az, (void)el;
-    QV_VIEW(camera(az, el));
+    with_view(*this, *pages_, [&](auto& view) { view.camera(az, el); });
 }
 void App::reset_zoom() {
-    QV_VIEW(reset_zoom());
+    with_view(*this, *pages_, [](auto& view) { view.reset_zoom(); });
 }
 void App::fullscreen() {
-    QV_VIEW(fullscreen());
+    with_view(*this, *pages_, [](auto& view) { view.fullscreen(); });
 }
 void App::exit_full() {
-    QV_VIEW(exit_full());
+    with_view(*this, *pages_, [](auto& view) { view.exit_full(); });
 }
 void App::animate_toggle() {
-    QV_VIEW(animate_toggle());
+    with_view(*this, *pages_, [](auto& view) { view.animate_toggle(); });
 }
 
 void App::theme_pages() {
-    QV_VIEW(theme());
-    QV_COMPARE(theme());
-    QV_GRAPHS(theme());
+    with_view(*this, *pages_, [](auto& view) { view.theme(); });
+    with_compare(*pages_, [](auto& page) { page.theme(); });
+    with_graphs(*pages_, [](auto& page) { page.theme(); });
 }
 
 void App::close_pages() {
-    QV_COMPARE(close());
-    QV_GRAPHS(close());
+    with_compare(*pages_, [](auto& page) { page.close(); });
+    with_graphs(*pages_, [](auto& page) { page.close(); });
 #if QV_HAVE_VIEW
     if (pages_->view) pages_->view->close();
 #endif
 }
 
-void App::clear_overrides() {
-    QV_COMPARE(clear_overrides());
-}
-
 std::size_t App::comparison_rows() const {
-#if QV_HAVE_COMPARE
-    return pages_->compare->comparison_rows();
-#else
-    return 0;
-#endif
+    std::size_t rows = 0;
+    with_compare(*pages_, [&](auto& page) { rows = page.comparison_rows(); });
+    return rows;
 }
 
 bool App::has_chart() const {
-#if QV_HAVE_CHARTS && QV_HAVE_COMPARE
-    return pages_->graphs->has_chart();
-#else
-    return false;
-#endif
+    bool shown = false;
+    with_graphs(*pages_, [&](auto& page) { shown = page.has_chart(); });
+    return shown;
 }
 
 std::string App::graph_message() const {
-#if QV_HAVE_CHARTS && QV_HAVE_COMPARE
-    return pages_->graphs->graph_message();
-#else
-    return {};
-#endif
+    std::string text;
+    with_graphs(*pages_, [&](auto& page) { text = page.graph_message(); });
+    return text;
 }
 
 }  // namespace app

@@ -98,7 +98,11 @@ std::optional<std::string> run_capture(const std::vector<std::string>& argv,
 }
 
 bool spawn_detached(const std::vector<std::string>& argv) {
-    if (argv.empty()) return false;
+    return start_detached(argv) == 0;
+}
+
+int start_detached(const std::vector<std::string>& argv) {
+    if (argv.empty()) return EINVAL;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -106,14 +110,14 @@ bool spawn_detached(const std::vector<std::string>& argv) {
     auto args = c_argv(argv);
     const int failed = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (failed) return false;
+    if (failed) return failed;
     // The reaper only waits: it touches nothing else of the program.
     std::thread([pid] {
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
     }).detach();
-    return true;
+    return 0;
 }
 
 bool on_path(const std::string& program) {

@@ -17,6 +17,8 @@ std::optional<std::string> run_capture(const std::vector<std::string>& argv,
 /// Starts `argv` without waiting for it; false when it cannot be started. A
 /// detached thread reaps the child when it ends, so no zombie stays.
 bool spawn_detached(const std::vector<std::string>& argv);
+/// As `spawn_detached`, giving the error number of a failed start (0 when started).
+int start_detached(const std::vector<std::string>& argv);
 
 /// True when `program` is found on PATH (or is an executable path).
 bool on_path(const std::string& program);

@@ -22,5 +22,38 @@ TEST_F(WindowTest, StartsWithDefaultsWithoutPreferencesFile) {
     EXPECT_EQ(status(), "Ready • area interpolated between 5° mesh projections.");
 }
 
+TEST(SelfTestArgument, MatchedWhole) {
+    EXPECT_TRUE(app::wants_self_test({"--smoke-test"}));
+    EXPECT_TRUE(app::wants_self_test({"-x", "file", "--smoke-test", "y"}));
+    for (const char* other : {"--smoke-test=1", "--smoke", "smoke-test", "x--smoke-test", ""})
+        EXPECT_FALSE(app::wants_self_test({other})) << other;
+    EXPECT_FALSE(app::wants_self_test({}));
+}
+
+TEST_F(WindowTest, IconFromTheDataRootOrNone) {
+    open();
+    EXPECT_FALSE(window->has_icon()) << "no app_icon.png: no icon";
+    EXPECT_TRUE(errors.empty());
+    // A real picture, written by Tk itself.
+    const std::string photo = tk->text("image", "create", "photo", "-width", 4, "-height", 4);
+    tk->call(photo, "put", "#336699", "-to", 0, 0, 4, 4);
+    tk->call(photo, "write", (root.path() / "app_icon.png").string(), "-format", "png");
+    TearDown();
+    open();
+    EXPECT_TRUE(window->has_icon());
+    TearDown();
+    write_file(root.path() / "app_icon.png", "not a picture");
+    open();
+    EXPECT_FALSE(window->has_icon());
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(WindowTest, EmptyRegisterFailsConstruction) {
+    write_file(root.path() / "ch12_model_work" / "model_register.json", R"({"models": []})");
+    tk = std::make_unique<tk::Interp>("quorvane", std::vector<std::string>{});
+    core = std::make_unique<analysis_core::Core>(root.path());
+    EXPECT_THROW(app::App(*tk, *core, app::AppPaths{root.path(), prefs_file()}), std::exception);
+}
+
 }  // namespace
 }  // namespace app_test

@@ -1,0 +1,33 @@
+// The help dialog and the user manual.
+#include "app/help.hpp"
+
+#include <system_error>
+
+#include "app/app.hpp"
+#include "app/constants.hpp"
+#include "app/platform.hpp"
+
+namespace app {
+
+// Reads, changes: nothing. Reports: the help text in an information dialog.
+void App::help() {
+    dialogs_->info(HELP_TITLE, HELP_TEXT);
+}
+
+// Reads: the manual beside the model data. Changes: starts the document opener,
+// not waited for. Reports: a missing manual, or an opener that cannot be started,
+// in an error dialog; a viewer that fails later goes unnoticed.
+void App::open_manual() {
+    const auto manual = manual_path(paths_.base);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(manual, error)) {
+        dialogs_->error(MANUAL_TITLE, MANUAL_MISSING);
+        return;
+    }
+    const std::string program = opener();
+    if (const int failed = start_detached({program, manual.string()}))
+        dialogs_->error(MANUAL_TITLE, std::string(MANUAL_NOT_OPENED) + "\n\n" +
+                                          std::system_category().message(failed) + ": " + program);
+}
+
+}  // namespace app

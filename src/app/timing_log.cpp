@@ -1,0 +1,78 @@
+#include "app/timing_log.hpp"
+
+#include <cerrno>
+#include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "analysis_core/numtext.hpp"
+#include "app/app.hpp"
+#include "app/constants.hpp"
+
+namespace app {
+
+std::string timing_line(std::time_t when, const std::string& message) {
+    std::tm local{};
+    localtime_r(&when, &local);
+    char stamp[32];
+    const std::size_t n = std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+    return std::string(stamp, n) + " " + VERSION + " " + message + "\n";
+}
+
+void append_line(const std::filesystem::path& file, const std::string& line) noexcept {
+    try {
+        std::error_code error;
+        std::filesystem::create_directories(file.parent_path(), error);
+        const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) return;
+        std::size_t done = 0;
+        while (done < line.size()) {
+            const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;  // a full disk: the rest of the line is lost
+            done += static_cast<std::size_t>(n);
+        }
+        ::close(fd);  // never retried: the descriptor is gone either way
+    } catch (...) {
+        // Out of memory building a path: the line is lost like any other failure.
+    }
+}
+
+std::optional<std::string> heartbeat_message(double seconds, int page) {
+    if (!(seconds > 1.0)) return std::nullopt;
+    return "Event loop delayed " + analysis_core::fixed(seconds, 2) + "s; page " +
+           std::to_string(page);
+}
+
+std::filesystem::path App::timing_log_path() const {
+    return paths_.prefs.parent_path() / "performance.log";
+}
+
+// Reads: the clock. Changes: appends one line to the timing log. Reports nothing,
+// and never fails: a log that cannot be written loses the line.
+void App::log_timing(const std::string& message) {
+    try {
+        append_line(timing_log_path(), timing_line(std::time(nullptr), message));
+    } catch (...) {
+    }
+}
+
+// Reads: the monotonic clock, the page on show. Changes: `last_tick_`, re-arms
+// itself 200 ms ahead. Reports: a gap of more than 1.0 s in the timing log.
+void App::heartbeat() {
+    const auto now = std::chrono::steady_clock::now();
+    const double delay = std::chrono::duration<double>(now - last_tick_).count();
+    if (delay > 1.0) {
+        try {
+            if (auto message = heartbeat_message(delay, tabs_->index(tabs_->select())))
+                log_timing(*message);
+        } catch (const std::exception&) {
+            // The page deck is gone (the window is closing): nothing to report against.
+        }
+    }
+    last_tick_ = now;
+    timing_job_.arm(200, [this] { heartbeat(); });
+}
+
+}  // namespace app
