@@ -1,5 +1,6 @@
 #include "view/cpu_viewer/raster.hpp"
 
+#include <barrier>
 #include <limits>
 
 #include "view/cpu_viewer/scan.hpp"
@@ -33,20 +34,44 @@ struct Context {
     Rgb bg;
 };
 
-template <Mode M, bool TEXTURED>
-void rasterise_band(const Context& c, int y_lo, int y_hi) {
+// Every face of a part, in order.
+struct AllFaces {
+    const std::vector<Face>& faces;
+    template <class Fn>
+    void operator()(Fn&& fn) const {
+        for (const Face& f : faces) fn(f);
+    }
+};
+
+// The faces of one part whose boxes meet one band, in order: the lists that each
+// binning chunk made for that part and band, chunk after chunk.
+struct BinnedFaces {
+    const std::vector<Face>& faces;
+    const std::vector<std::vector<std::int32_t>>& bins;  // [(chunk · parts + part) · bands + band]
+    int chunks, parts, part, bands, band;
+    template <class Fn>
+    void operator()(Fn&& fn) const {
+        for (int t = 0; t < chunks; ++t) {
+            for (std::int32_t i : bins[(std::size_t(t) * parts + part) * bands + band])
+                fn(faces[i]);
+        }
+    }
+};
+
+template <Mode M, bool TEXTURED, class Faces>
+void rasterise_band(const Context& c, int y_lo, int y_hi, const Faces& faces) {
     const int w = c.buf.w;
     const int h = c.buf.h;
     float* depth = c.buf.depth.data();
     std::uint8_t* rgb = c.buf.rgb.data();
-    for (const Face& f : c.part.faces) {
+    faces([&](const Face& f) {
         const Vec3f& a = c.projected[f[0]];
         const Vec3f& b = c.projected[f[1]];
         const Vec3f& cc = c.projected[f[2]];
         const scan::Box box = scan::box_of(a, b, cc, w, h);
-        if (!box.meets(y_lo, y_hi)) continue;
+        if (!box.meets(y_lo, y_hi)) return;
         const scan::Weights wt(a, b, cc);
-        if (wt.degenerate()) continue;
+        if (wt.degenerate()) return;
 
         // Distance to each edge's line per unit of the opposite corner's weight.
         double k_bc = 0, k_ac = 0, k_ab = 0;
@@ -91,23 +116,45 @@ void rasterise_band(const Context& c, int y_lo, int y_hi) {
                 rgb[i * 3 + 1] = colour.g;
                 rgb[i * 3 + 2] = colour.b;
             });
-    }
+    });
 }
 
 // One part's rows [y_lo, y_hi), with the loop specialised for the mode and texturing.
-void rasterise_part_band(const Context& c, Mode mode, int y_lo, int y_hi) {
+template <class Faces>
+void rasterise_part_band(const Context& c, Mode mode, int y_lo, int y_hi, const Faces& faces) {
     switch (mode) {
         case Mode::Silhouette:
-            return rasterise_band<Mode::Silhouette, false>(c, y_lo, y_hi);
+            return rasterise_band<Mode::Silhouette, false>(c, y_lo, y_hi, faces);
         case Mode::Wireframe:
-            return rasterise_band<Mode::Wireframe, false>(c, y_lo, y_hi);
+            return rasterise_band<Mode::Wireframe, false>(c, y_lo, y_hi, faces);
         case Mode::Textured:
             if (c.part.texture && c.part.uvs && !c.part.texture->empty()) {
-                return rasterise_band<Mode::Textured, true>(c, y_lo, y_hi);
+                return rasterise_band<Mode::Textured, true>(c, y_lo, y_hi, faces);
             }
-            return rasterise_band<Mode::Textured, false>(c, y_lo, y_hi);
+            return rasterise_band<Mode::Textured, false>(c, y_lo, y_hi, faces);
         case Mode::Shaded:
-            return rasterise_band<Mode::Shaded, false>(c, y_lo, y_hi);
+            return rasterise_band<Mode::Shaded, false>(c, y_lo, y_hi, faces);
+    }
+}
+
+// Lists, for chunk t of each part's faces, the faces whose boxes meet each band.
+void bin_chunk(std::vector<std::vector<std::int32_t>>& bins, std::span<const PartInput> parts,
+               int t, int chunks, int bands, int w, int h) {
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        const std::vector<Face>& faces = parts[p].part.faces;
+        const std::span<const Vec3f> v = parts[p].projected;
+        const std::size_t begin = faces.size() * t / chunks;
+        const std::size_t end = faces.size() * (t + 1) / chunks;
+        auto* lists = &bins[(std::size_t(t) * parts.size() + p) * bands];
+        for (std::size_t i = begin; i < end; ++i) {
+            const Face& f = faces[i];
+            const scan::Box box = scan::box_of(v[f[0]], v[f[1]], v[f[2]], w, h);
+            if (!box.meets(0, h)) continue;
+            for (int b = scan::band_of(box.y0, bands, h);
+                 b < bands && scan::band_start(b, bands, h) <= box.y1; ++b) {
+                lists[b].push_back(std::int32_t(i));
+            }
+        }
     }
 }
 
@@ -171,12 +218,31 @@ void draw_line(Buffers& buffers, float x0, float y0, float x1, float y1, Rgb col
 
 void rasterise(Buffers& buffers, std::span<const PartInput> parts, Mode mode, Rgb ink, Rgb bg,
                int threads) {
-    // Each band walks every part in order, so parts still hide each other by depth and
-    // a later part wins at equal depth, pixel by pixel, as on one thread.
-    scan::in_bands(scan::band_count(threads, buffers.h), buffers.h, [&](int y_lo, int y_hi) {
+    const int bands = scan::band_count(threads, buffers.h);
+    if (bands == 1) {
         for (const PartInput& p : parts) {
             const Context c{buffers, p.part, p.projected, p.shade, ink, bg};
-            rasterise_part_band(c, mode, y_lo, y_hi);
+            rasterise_part_band(c, mode, 0, buffers.h, AllFaces{p.part.faces});
+        }
+        return;
+    }
+    // Thread t first sorts chunk t of every part's faces into the bands their boxes
+    // meet; once all have done so it draws band t, walking the parts in order and each
+    // part's faces in order, so every pixel sees the same faces in the same order as on
+    // one thread, and only the thread that owns a row writes to it.
+    const int np = int(parts.size());
+    std::vector<std::vector<std::int32_t>> bins(std::size_t(bands) * np * bands);
+    std::barrier sorted(bands);
+    scan::in_parallel(bands, [&](int t) {
+        bin_chunk(bins, parts, t, bands, bands, buffers.w, buffers.h);
+        sorted.arrive_and_wait();
+        const int y_lo = scan::band_start(t, bands, buffers.h);
+        const int y_hi = scan::band_start(t + 1, bands, buffers.h);
+        for (int p = 0; p < np; ++p) {
+            const PartInput& in = parts[p];
+            const Context c{buffers, in.part, in.projected, in.shade, ink, bg};
+            const BinnedFaces faces{in.part.faces, bins, bands, np, p, bands, t};
+            rasterise_part_band(c, mode, y_lo, y_hi, faces);
         }
     });
 }

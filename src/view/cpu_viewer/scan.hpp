@@ -142,20 +142,38 @@ inline int band_count(int threads, int h) {
     return std::clamp(threads, 1, std::max(h, 1));
 }
 
-/// Runs band(y_lo, y_hi) over `bands` row bands that split [0, h); one band runs on the
-/// calling thread, so a single band is the plain single-thread path.
+/// First row of band i of n that split [0, h) into near-equal runs.
+inline int band_start(int i, int n, int h) {
+    return int(long(h) * i / n);
+}
+
+/// The band of n over h rows that holds row y.
+inline int band_of(int y, int n, int h) {
+    int i = int(long(y) * n / h);
+    while (i + 1 < n && band_start(i + 1, n, h) <= y) ++i;
+    while (i > 0 && band_start(i, n, h) > y) --i;
+    return i;
+}
+
+/// Runs job(i) for i in [0, n) on n threads, one of them the calling thread.
+template <class Job>
+inline void in_parallel(int n, Job&& job) {
+    std::vector<std::thread> workers;
+    workers.reserve(std::max(n - 1, 0));
+    for (int i = 1; i < n; ++i) workers.emplace_back([&job, i] { job(i); });
+    if (n > 0) job(0);
+    for (std::thread& t : workers) t.join();
+}
+
+/// Runs band(y_lo, y_hi) over `bands` row bands that split [0, h); a single band runs on
+/// the calling thread alone, which is the plain single-thread path.
 template <class Band>
 inline void in_bands(int bands, int h, Band&& band) {
     if (bands <= 1) {
         band(0, h);
         return;
     }
-    std::vector<std::thread> workers;
-    workers.reserve(bands - 1);
-    const auto lo = [&](int i) { return int(long(h) * i / bands); };
-    for (int i = 1; i < bands; ++i) workers.emplace_back([&, i] { band(lo(i), lo(i + 1)); });
-    band(0, lo(1));
-    for (std::thread& t : workers) t.join();
+    in_parallel(bands, [&](int i) { band(band_start(i, bands, h), band_start(i + 1, bands, h)); });
 }
 
 }  // namespace cpu_viewer::scan
