@@ -207,6 +207,7 @@ void ComparePage::export_compare() {
 }
 
 void ComparePage::theme() {
+    if (canvas_.empty()) return;  // not built yet
     tk_.call(canvas_, "configure", "-background", window_.palette().panel);
 }
 

@@ -66,14 +66,16 @@ inline std::vector<Model> six() {
     return models;
 }
 
-/// A mask with a blank margin around a silhouette with a hole in its middle;
-/// the left half is brighter than the right.
+/// A mask with a blank margin around a silhouette with a hole in its middle and
+/// a notch in its top left corner; the left half is brighter than the right.
 inline imaging::Image mask_image() {
     imaging::Image mask(60, 40, 1, 0);
     for (int y = 5; y < 35; ++y)
         for (int x = 5; x < 55; ++x) mask.row(y)[x] = x < 30 ? 255 : 128;
     for (int y = 15; y < 25; ++y)
         for (int x = 25; x < 35; ++x) mask.row(y)[x] = 0;
+    for (int y = 5; y < 12; ++y)
+        for (int x = 5; x < 15; ++x) mask.row(y)[x] = 0;
     return mask;
 }
 

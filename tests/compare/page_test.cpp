@@ -337,7 +337,7 @@ TEST_F(ComparePageTest, PanelWorkedExample) {
     // clear where the mask is blank (its hole in the middle).
     const std::string photo = cget(all[1], "-image");
     EXPECT_TRUE(tk->to_bool(tk->call(photo, "transparency", "get", 71, 56)));
-    EXPECT_FALSE(tk->to_bool(tk->call(photo, "transparency", "get", 0, 0)));
+    EXPECT_TRUE(tk->to_bool(tk->call(photo, "transparency", "get", 0, 0)));  // the notch
     EXPECT_FALSE(tk->to_bool(tk->call(photo, "transparency", "get", 141, 112)));
     const auto rgb = list(tk->call(photo, "get", 10, 56));
     char hex[8];
@@ -409,6 +409,78 @@ TEST_F(ComparePageTest, ExportWritesTheRowsOfBothModes) {
     dialogs->shown.clear();
     invoke(".top.export");
     EXPECT_TRUE(dialogs->shown.empty());
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ComparePageTest, MirroredAndCalmAirSilhouettes) {
+    show();
+    canvas_size(600, 240);
+    select({"AA"});
+    auto clear = [&](const std::string& photo, int x, int y) {
+        return tk->to_bool(tk->call(photo, "transparency", "get", x, y));
+    };
+    std::string photo = cget(items()[1], "-image");
+    int w = tk->to_int(tk->call("image", "width", photo));
+    // The mask's notch is top left in the 90° view ...
+    EXPECT_TRUE(clear(photo, 1, 1));
+    EXPECT_FALSE(clear(photo, w - 2, 1));
+    window->set("angle", "270");
+    flush();
+    auto all = items();
+    EXPECT_EQ(cget(all[3], "-text"), "270° view · 1.00×");
+    photo = cget(all[1], "-image");
+    w = tk->to_int(tk->call("image", "width", photo));
+    // ... and top right in the 270° view.
+    EXPECT_FALSE(clear(photo, 1, 1));
+    EXPECT_TRUE(clear(photo, w - 2, 1));
+
+    window->set("wind", "0");
+    flush();
+    EXPECT_EQ(cget(items()[3], "-text"), "0° view · 1.00×");
+}
+
+TEST_F(ComparePageTest, ThemeChangeRedrawsAndTinyCanvasDrawsNothing) {
+    show();
+    canvas_size(600, 240);
+    const std::string light = cget(items()[0], "-fill");
+    window->set("theme", "Dark");
+    flush();
+    EXPECT_NE(cget(items()[0], "-fill"), light);
+    EXPECT_EQ(cget(items()[0], "-fill"), window->palette().muted);
+    EXPECT_EQ(tk->text(canvas, "cget", "-background"), window->palette().panel);
+
+    canvas_size(9, 240);
+    EXPECT_FALSE(items().empty());  // the last drawing stays
+    select({"CC"});
+    EXPECT_EQ(cget(items()[2], "-text"), "Alpha cow");
+}
+
+TEST_F(ComparePageTest, EditFieldsScheduleNothingSelectorsDo) {
+    show();
+    window->set("edit_scale", "1.7");
+    EXPECT_FALSE(window->pending());
+    window->set("coeff", "Individual");
+    EXPECT_TRUE(window->pending());
+    flush();
+    EXPECT_EQ(v("edit_scale"), "1.0");  // a refresh overwrites what was typed
+}
+
+TEST_F(ComparePageTest, SampleDataListsEveryAnimalInRegisterOrder) {
+    const auto sample = std::filesystem::path(QV_TEST_OUTPUT_DIR) / "ch12_model_work";
+    if (!std::filesystem::exists(sample / "model_register.json")) GTEST_SKIP() << "no sample data";
+    std::filesystem::remove_all(root.path() / "ch12_model_work");
+    std::filesystem::create_directory_symlink(sample, root.path() / "ch12_model_work");
+    open();
+    page = window->compare_page();
+    tree = page + ".tree";
+    window->select(page);
+    flush();
+    std::vector<std::string> codes;
+    for (const auto& m : core->models()) codes.push_back(m.code);
+    ASSERT_EQ(codes.size(), 11u);
+    EXPECT_EQ(ids(), codes);
+    EXPECT_EQ(selection(), (std::vector<std::string>{codes[0], codes[1]}));
+    EXPECT_EQ(window->comparison_rows(), 11u);
     EXPECT_TRUE(errors.empty());
 }
 
