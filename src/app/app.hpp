@@ -77,6 +77,8 @@ class App final : public Window {
     tk::Interp& tk() override { return tk_; }
     const std::optional<ShownResult>& result() const override { return result_; }
     Dialogs& dialogs() override { return *dialogs_; }
+    bool full() const override { return full_; }
+    void set_full(bool on) override { full_ = on; }
 
     /// A label and an entry bound to the named variable in one grid row of `parent`.
     std::string field(const std::string& parent, const std::string& label, const std::string& name,
@@ -147,7 +149,6 @@ class App final : public Window {
     const TabDeck& tabs() const { return *tabs_; }
     bool pending() const { return pending_.armed(); }
     bool self_test_armed() const { return self_test_.armed(); }
-    bool full() const { return full_; }
     const std::string& result_text_label() const { return result_text_; }
     const std::string& status_var() const { return status_->name(); }
     const std::string& angle_slider() const { return angle_slider_; }

@@ -1,5 +1,6 @@
-// Shutdown, the heartbeat, the book link and the hooks of the result export,
-// reset, help, manual and self-test.
+// The self-test argument, the book link and the preferences that shutdown saves.
+// The other operations of the window's lifecycle have a file each: timing_log,
+// export_result, reset, help, close and self_test.
 #include "app/app.hpp"
 
 #include <algorithm>
@@ -9,23 +10,6 @@
 #include "app/prefs.hpp"
 
 namespace app {
-
-void App::heartbeat() {
-    last_tick_ = std::chrono::steady_clock::now();
-    timing_job_.arm(200, [this] { heartbeat(); });
-}
-
-void App::log_timing(const std::string& message) {
-    (void)message;
-}
-
-void App::export_json() {}
-void App::reset() {}
-void App::help() {}
-void App::open_manual() {}
-void App::arm_self_test() {
-    self_test_.arm(500, [] {});
-}
 
 bool wants_self_test(const std::vector<std::string>& args) {
     return std::find(args.begin(), args.end(), "--smoke-test") != args.end();
@@ -44,20 +28,6 @@ std::string App::prefs_to_save() {
     else
         geometry = tk_.text("wm", "geometry", ".");
     return prefs_text(v("theme"), font.value_or(11), v("units"), geometry);
-}
-
-// Reads: the appearance, text size, units and geometry. Changes: cancels every
-// timer, writes the preferences file, stops the pages and destroys the window, so
-// the event loop returns.
-void App::close() {
-    if (closed_) return;
-    closed_ = true;
-    timing_job_.cancel();
-    pending_.cancel();
-    self_test_.cancel();
-    save_prefs(paths_.prefs, prefs_to_save());
-    close_pages();
-    tk_.call("destroy", ".");
 }
 
 }  // namespace app

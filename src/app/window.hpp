@@ -170,6 +170,11 @@ class Window {
     virtual const std::optional<ShownResult>& result() const = 0;
     virtual Dialogs& dialogs() = 0;
 
+    /// Full screen: set by the view's full-screen control; while it is on, the
+    /// preferences keep the geometry read at start-up.
+    virtual bool full() const { return false; }
+    virtual void set_full(bool on) { (void)on; }
+
   protected:
     ~Window() = default;
 };

@@ -136,6 +136,17 @@ TEST_F(WindowTest, PreferencesFromTheFileAndBack) {
     for (char c : saved) EXPECT_LT(static_cast<unsigned char>(c), 128);
 }
 
+TEST_F(WindowTest, FullScreenSavesTheGeometryReadAtStart) {
+    write_file(prefs_file(), R"({"geometry": "1100x700+5+6"})");
+    open();
+    window->set_full(true);
+    tk->call("wm", "geometry", ".", "1300x900+0+0");
+    tk->call("update");
+    window->close();
+    const std::string saved = read_file(prefs_file());
+    EXPECT_NE(saved.find("\"geometry\": \"1100x700+5+6\"\n}"), std::string::npos) << saved;
+}
+
 TEST_F(WindowTest, BadFontAndGeometryFallBackToTheirDefaults) {
     write_file(prefs_file(), R"({"font": 11.5, "geometry": "huge"})");
     open();

@@ -1,0 +1,395 @@
+// The window's export, reset, help, manual, timing log and shutdown against the
+// real window.
+#include <dirent.h>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include <tk.h>
+#include <unistd.h>
+
+#include "app/help.hpp"
+#include "app/prefs.hpp"
+#include "file_limit.hpp"
+#include "fixture.hpp"
+
+namespace app_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// Child processes of this test process, found through /proc.
+std::vector<int> children() {
+    std::vector<int> found;
+    const std::string self = std::to_string(getpid());
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        std::string state, ppid;
+        rest >> state >> ppid;
+        if (ppid == self) found.push_back(std::stoi(name));
+    }
+    return found;
+}
+
+/// Records what the save dialog was asked for and answers it.
+class SaveDialogs : public FakeDialogs {
+  public:
+    std::string extension;
+    std::vector<FileType> types;
+    std::string title = "unset", initial = "unset";
+    std::optional<fs::path> save_file(const std::string& t, const std::string& ext,
+                                      const std::vector<FileType>& ts,
+                                      const std::string& i) override {
+        title = t;
+        extension = ext;
+        types = ts;
+        initial = i;
+        return FakeDialogs::save_file(t, ext, ts, i);
+    }
+};
+
+class LifecycleTest : public WindowTest {
+  protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        open();
+        settle();
+    }
+    /// A window over the same data root whose dialogs are a `SaveDialogs`.
+    app::App& reopen_with_save_dialogs() {
+        window.reset();
+        auto fake = std::make_unique<SaveDialogs>();
+        save = fake.get();
+        dialogs = fake.get();
+        window = std::make_unique<app::App>(*tk, *core, app::AppPaths{root.path(), prefs_file()},
+                                            std::move(fake));
+        settle();
+        return *window;
+    }
+    fs::path log_file() const { return home.path() / ".quorvane" / "performance.log"; }
+    bool window_gone() const { return Tk_GetNumMainWindows() == 0; }
+
+    SaveDialogs* save = nullptr;
+};
+
+TEST_F(LifecycleTest, ControlSRightAfterTypingExportsTheNewValue) {
+    auto& app = reopen_with_save_dialogs();
+    const fs::path out = home.path() / "out" / "result.json";
+    fs::create_directories(out.parent_path());
+    save->answer = out;
+    tk->call("focus", "-force", app.wind_entry());
+    tk->call("update");
+    app.set("wind", "42");
+    ASSERT_TRUE(app.pending());
+    tk->call("event", "generate", app.wind_entry(), "<Control-s>");
+    EXPECT_FALSE(app.pending()) << "the pending run was cancelled and run first";
+    EXPECT_EQ(save->extension, ".json");
+    ASSERT_EQ(save->types.size(), 1u);
+    EXPECT_EQ(save->types[0].label, "JSON");
+    EXPECT_EQ(save->types[0].pattern, "*.json");
+    EXPECT_EQ(save->title, "");
+    EXPECT_EQ(save->initial, "");
+    const auto parsed = nlohmann::ordered_json::parse(read_file(out));
+    EXPECT_EQ(parsed["relative_wind_mph"].get<double>(), 42.0);
+    EXPECT_EQ(parsed["ambient_wind_mph"].get<double>(), 42.0);
+    EXPECT_EQ(parsed.size(), 29u);
+}
+
+TEST_F(LifecycleTest, ExportWithAnInvalidInputOpensNoDialog) {
+    auto& app = reopen_with_save_dialogs();
+    save->answer = home.path() / "never.json";
+    app.set("wind", "400");
+    app.export_json();
+    EXPECT_TRUE(dialogs->shown.empty());
+    EXPECT_FALSE(fs::exists(home.path() / "never.json"));
+    EXPECT_EQ(status(), "Check settings or rendering: Wind speed: enter 0–300.");
+}
+
+TEST_F(LifecycleTest, CancelledOrFailedExportWritesNothingAndTheWindowGoesOn) {
+    auto& app = reopen_with_save_dialogs();
+    save->answer.reset();
+    app.export_json();
+    EXPECT_EQ(dialogs->shown.size(), 1u) << "the dialog opened and was cancelled";
+    save->answer = home.path() / "missing" / "result.json";
+    testing::internal::CaptureStderr();
+    app.export_json();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("result.json"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(home.path() / "missing"));
+    EXPECT_EQ(dialogs->shown.size(), 2u) << "no error dialog";
+    app.set("wind", "20");
+    settle();
+    EXPECT_EQ(app.result()->record.relative_wind_mph, 20.0) << "the window carries on";
+}
+
+TEST_F(LifecycleTest, ResetRestoresTheInputsWithOneRecalculation) {
+    auto& app = *window;
+    const std::pair<const char*, const char*> changed[] = {
+        {"wind", "33"},          {"angle", "135"},      {"rho", "1.1"},
+        {"cd", "1.2"},           {"scale", "1.5"},      {"low", "0.9"},
+        {"high", "1.4"},         {"walking", "3"},      {"heading", "45"},
+        {"bearing", "200"},      {"mode", "Wireframe"}, {"framing", "Fixed scale"},
+        {"coeff", "Individual"}, {"units", "Metric"},   {"animal", "Beta sheep"}};
+    for (const auto& [name, text] : changed) app.set(name, text);
+    app.set_flag("motion", true);
+    app.motion_toggle();
+    app.set_flag("sensitivity", true);
+    app.set_flag("link", false);
+    app.set_flag("grid", true);
+    app.set_flag("measure", false);
+    settle();
+    ASSERT_TRUE(app.result());
+    ASSERT_NE(tk->text("winfo", "manager", app.motion_frame()), "") << "motion panel shown";
+    const int runs = app.runs();
+
+    app.reset();
+    const std::pair<const char*, const char*> expected[] = {{"wind", "15"},
+                                                            {"angle", "90"},
+                                                            {"rho", "1.225"},
+                                                            {"cd", "0.8"},
+                                                            {"scale", "1"},
+                                                            {"low", "0.6"},
+                                                            {"high", "1"},
+                                                            {"walking", "0"},
+                                                            {"heading", "0"},
+                                                            {"bearing", "90"},
+                                                            {"mode", "Silhouette"},
+                                                            {"framing", "Fit to window"},
+                                                            {"coeff", "Common"},
+                                                            // untouched by a reset
+                                                            {"units", "Metric"},
+                                                            {"animal", "Beta sheep"}};
+    for (const auto& [name, text] : expected) EXPECT_EQ(app.v(name), text) << name;
+    EXPECT_FALSE(app.flag("motion"));
+    EXPECT_FALSE(app.flag("sensitivity"));
+    EXPECT_TRUE(app.flag("link"));
+    EXPECT_TRUE(app.flag("grid")) << "the ground grid is left as it was";
+    EXPECT_FALSE(app.flag("measure")) << "the measurements are left as they were";
+    EXPECT_EQ(app.angle_position(), 90.0);
+    EXPECT_EQ(tk->text("winfo", "manager", app.motion_frame()), "") << "motion panel hidden";
+    EXPECT_FALSE(tk->to_bool(tk->call(app.angle_slider(), "instate", "disabled")));
+    EXPECT_TRUE(app.pending());
+    EXPECT_EQ(app.runs(), runs) << "nothing runs before the 90 ms";
+    settle();
+    EXPECT_EQ(app.runs(), runs + 1) << "one recalculation";
+    ASSERT_TRUE(app.result());
+    const auto& r = app.result()->record;
+    EXPECT_EQ(r.angle_deg, 90.0) << "the typed angle again, not the motion's";
+    EXPECT_EQ(r.relative_wind_mph, 15.0);
+    EXPECT_EQ(r.assumed_cd, 0.8);
+    EXPECT_FALSE(app.result()->motion.motion_enabled);
+}
+
+TEST_F(LifecycleTest, ResetGivesTheResultOfAFreshStart) {
+    const auto fresh = window->result()->record;
+    window->set("cd", "1.5");
+    window->set("scale", "0.5");
+    settle();
+    window->reset();
+    settle();
+    EXPECT_EQ(window->result()->record, fresh);
+}
+
+TEST_F(LifecycleTest, ResetEmptiesTheOverrides) {
+    auto& app = *window;
+    const std::string tree = app.compare_page() + ".tree";
+    if (!tk->to_bool(tk->call("winfo", "exists", tree))) GTEST_SKIP() << "no Compare page";
+    app.select(app.compare_page());
+    settle();
+    auto item_of = [&](const std::string& subject) {
+        for (const auto& item : tk->call(tree, "children", "").list())
+            if (tk->text(tree, "set", item, "subject") == subject) return item.str();
+        return std::string();
+    };
+    const std::string alpha = item_of("Alpha cow");
+    ASSERT_FALSE(alpha.empty());
+    const std::string plain = tk->text(tree, "set", alpha, "scale");
+    tk->call(tree, "selection", "set", alpha);
+    tk->drain();
+    app.set("edit_scale", "2");
+    tk->call(app.compare_page() + ".edit.apply", "invoke");
+    settle();
+    ASSERT_NE(tk->text(tree, "set", item_of("Alpha cow"), "scale"), plain) << "override applied";
+    app.reset();
+    settle();
+    EXPECT_EQ(tk->text(tree, "set", item_of("Alpha cow"), "scale"), plain) << "override gone";
+}
+
+TEST_F(LifecycleTest, HelpShowsTheFiveParagraphs) {
+    window->help();
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    const std::string shown = dialogs->shown[0];
+    EXPECT_EQ(shown.rfind("info: Vettrel help: Explore: choose a model", 0), 0u) << shown;
+    std::size_t breaks = 0;
+    for (std::size_t at = shown.find("\n\n"); at != std::string::npos;
+         at = shown.find("\n\n", at + 2))
+        ++breaks;
+    EXPECT_EQ(breaks, 4u);
+    EXPECT_EQ(shown.find("\n\n\n"), std::string::npos);
+    EXPECT_NE(shown.find("\n\nMotion: compass bearings are clockwise from north; wind is FROM "
+                         "a bearing, animal moves TOWARD its heading.\n\nCompare: "),
+              std::string::npos);
+    EXPECT_NE(shown.find("\n\nF11 full screen; Esc exits; Ctrl/Command+S exports result; "
+                         "Ctrl/Command+R resets."),
+              std::string::npos);
+}
+
+/// Points PATH at a folder whose `xdg-open` is the test's fake opener while alive.
+class FakeOpenerPath {
+  public:
+    explicit FakeOpenerPath(const fs::path& folder, bool with_opener) {
+        fs::create_directories(folder);
+        if (with_opener) fs::create_symlink(QV_FAKE_OPENER, folder / "xdg-open");
+        const char* path = std::getenv("PATH");
+        old_ = path ? path : "";
+        setenv("PATH", folder.c_str(), 1);
+    }
+    ~FakeOpenerPath() { setenv("PATH", old_.c_str(), 1); }
+
+  private:
+    std::string old_;
+};
+
+TEST_F(LifecycleTest, MissingManualShowsTheFirstDialogAndStartsNothing) {
+    ASSERT_FALSE(fs::exists(root.path() / "User_Manual.pdf"));
+    const fs::path opened = home.path() / "opened.txt";
+    setenv("QV_FAKE_OPENER_LOG", opened.c_str(), 1);
+    {
+        FakeOpenerPath path(home.path() / "bin", true);
+        window->open_manual();
+    }
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->shown[0],
+              "error: User Manual: The bundled User_Manual.pdf is missing. Extract the complete "
+              "application ZIP again.");
+    EXPECT_TRUE(children().empty());
+    EXPECT_FALSE(fs::exists(opened));
+    // A folder of that name is not the manual either.
+    fs::create_directories(root.path() / "User_Manual.pdf");
+    window->open_manual();
+    EXPECT_EQ(dialogs->shown.size(), 2u);
+}
+
+TEST_F(LifecycleTest, ManualOpensWithTheOpenerNotWaitedFor) {
+    write_file(root.path() / "User_Manual.pdf", "%PDF-1.4\n");
+    const fs::path opened = home.path() / "opened.txt";
+    setenv("QV_FAKE_OPENER_LOG", opened.c_str(), 1);
+    {
+        FakeOpenerPath path(home.path() / "bin", true);
+        window->open_manual();
+    }
+    EXPECT_TRUE(dialogs->shown.empty());
+    wait_for([&] { return read_file(opened).size() > 0 && children().empty(); },
+             "the opener to run and be reaped");
+    EXPECT_EQ(read_file(opened), (root.path() / "User_Manual.pdf").string() + "\n");
+}
+
+TEST_F(LifecycleTest, AnOpenerThatCannotStartShowsTheSecondDialog) {
+    write_file(root.path() / "User_Manual.pdf", "%PDF-1.4\n");
+    {
+        FakeOpenerPath path(home.path() / "empty", false);
+        window->open_manual();
+    }
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->shown[0],
+              "error: User Manual: Could not open the PDF. Open it manually from the "
+              "application folder.\n\nNo such file or directory: xdg-open");
+}
+
+TEST_F(LifecycleTest, TimingLogCreatesItsFolderAndWritesOneLine) {
+    ASSERT_FALSE(fs::exists(home.path() / ".quorvane"));
+    window->log_timing("Chart failed: boom");
+    const std::string text = read_file(log_file());
+    EXPECT_TRUE(std::regex_match(
+        text, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d 0\.2\.10 Chart failed: boom\n)")))
+        << text;
+}
+
+TEST_F(LifecycleTest, AStalledEventLoopIsLoggedWithThePageOnShow) {
+    window->select(window->compare_page());
+    settle();
+    // Keep the loop from running its timers for longer than a second.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    wait_for([&] { return fs::exists(log_file()); }, "the heartbeat's line");
+    const std::string text = read_file(log_file());
+    EXPECT_TRUE(std::regex_match(
+        text, std::regex(R"(\S+ \S+ 0\.2\.10 Event loop delayed 1\.\d\ds; page 1\n)")))
+        << text;
+}
+
+TEST_F(LifecycleTest, AnUnwritableLogDoesNotStopTheWindow) {
+    fs::create_directories(log_file());  // a folder where the file should be
+    EXPECT_NO_THROW(window->log_timing("lost"));
+    window->set("wind", "25");
+    settle();
+    EXPECT_EQ(window->result()->record.relative_wind_mph, 25.0);
+}
+
+TEST_F(LifecycleTest, CloseSavesThePreferencesStopsTheTimersAndDestroysTheWindow) {
+    auto& app = *window;
+    app.set("theme", "Dark");
+    app.set("font", "14");
+    app.set("units", "Metric");
+    tk->call("wm", "geometry", ".", "1100x720+30+40");
+    tk->call("update");
+    const std::string geometry = tk->text("wm", "geometry", ".");
+    app.set("wind", "16");  // leaves a recalculation pending
+    ASSERT_TRUE(app.pending());
+    app.close();
+    EXPECT_TRUE(window_gone());
+    EXPECT_FALSE(app.pending());
+    EXPECT_EQ(read_file(prefs_file()), app::prefs_text("Dark", 14, "Metric", geometry));
+    EXPECT_EQ(geometry, "1100x720+30+40");
+    for (const auto& id : tk->call("after", "info").list())
+        EXPECT_NE(tk->text("after", "info", id).rfind("::qv::", 0), 0u) << "a timer of ours";
+    EXPECT_TRUE(children().empty()) << "no renderer was ever started";
+}
+
+TEST_F(LifecycleTest, CloseInFullScreenWritesTheStartGeometry) {
+    write_file(prefs_file(), R"({"geometry": "1200x760+5+6", "extra": 1})");
+    window.reset();
+    open();
+    settle();
+    window->fullscreen();
+    tk->call("update");
+    if (!window->full()) GTEST_SKIP() << "full screen is not built in";
+    window->close();
+    const auto saved = nlohmann::ordered_json::parse(read_file(prefs_file()));
+    EXPECT_EQ(saved["geometry"], "1200x760+5+6");
+    EXPECT_FALSE(saved.contains("extra"));
+}
+
+TEST_F(LifecycleTest, AFailedPreferencesSaveKeepsTheOldFile) {
+    write_file(prefs_file(), "{\"theme\": \"Light\"}");
+    {
+        FileSizeLimit full(8);
+        window->close();
+    }
+    EXPECT_TRUE(window_gone()) << "shutdown goes on";
+    EXPECT_EQ(read_file(prefs_file()), "{\"theme\": \"Light\"}");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(prefs_file().parent_path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"preferences.json"}) << "no temporary file is left";
+}
+
+TEST_F(LifecycleTest, APreferencesSaveOntoAReadOnlyFolderKeepsTheOldFile) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    write_file(prefs_file(), "{\"theme\": \"Light\"}");
+    fs::permissions(prefs_file().parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+    window->close();
+    fs::permissions(prefs_file().parent_path(), fs::perms::owner_all);
+    EXPECT_TRUE(window_gone());
+    EXPECT_EQ(read_file(prefs_file()), "{\"theme\": \"Light\"}");
+}
+
+}  // namespace
+}  // namespace app_test

@@ -1,0 +1,102 @@
+// The timing log's line format, its appending and the heartbeat's message.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/timing_log.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TimingLogFiles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char name[] = "/tmp/qv_timing_log_XXXXXX";
+        dir = mkdtemp(name);
+    }
+    void TearDown() override {
+        std::error_code error;
+        fs::permissions(dir, fs::perms::all, error);
+        fs::remove_all(dir, error);
+    }
+    std::string read(const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    fs::path dir;
+};
+
+TEST(TimingLine, LocalTimeVersionAndMessage) {
+    const char* old = std::getenv("TZ");
+    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+    setenv("TZ", "UTC", 1);
+    tzset();
+    EXPECT_EQ(app::timing_line(1736068443, "Event loop delayed 1.27s; page 2"),
+              "2025-01-05 09:14:03 0.2.10 Event loop delayed 1.27s; page 2\n");
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    EXPECT_EQ(app::timing_line(1736068443, "x"), "2025-01-05 10:14:03 0.2.10 x\n")
+        << "the local time, not UTC";
+    if (saved)
+        setenv("TZ", saved->c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
+TEST(HeartbeatMessage, OnlyGapsOverOneSecond) {
+    const struct {
+        double seconds;
+        int page;
+        std::optional<std::string> message;
+    } cases[] = {
+        {0.2, 0, std::nullopt},
+        {1.0, 0, std::nullopt},  // exactly 1.0 s is not logged
+        {1.5, 1, "Event loop delayed 1.50s; page 1"},
+        {1.27, 2, "Event loop delayed 1.27s; page 2"},
+        {1.004, 0, "Event loop delayed 1.00s; page 0"},
+        {12.346, 2, "Event loop delayed 12.35s; page 2"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(app::heartbeat_message(c.seconds, c.page), c.message) << c.seconds;
+}
+
+TEST_F(TimingLogFiles, CreatesTheFolderAndAppendsAcrossRuns) {
+    const fs::path log = dir / "home" / ".quorvane" / "performance.log";
+    app::append_line(log, "first run\n");
+    ASSERT_TRUE(fs::is_regular_file(log)) << "the folder and the file are created";
+    app::append_line(log, "second run\n");
+    EXPECT_EQ(read(log), "first run\nsecond run\n");
+}
+
+TEST_F(TimingLogFiles, AnUnwritableLogLosesTheLineSilently) {
+    // A folder where the log should be: opening it for writing fails, for root too.
+    const fs::path log = dir / "performance.log";
+    fs::create_directories(log);
+    EXPECT_NO_THROW(app::append_line(log, "lost\n"));
+    EXPECT_TRUE(fs::is_directory(log));
+    // A folder that is a file: the folder cannot be created.
+    std::ofstream(dir / "file") << "x";
+    EXPECT_NO_THROW(app::append_line(dir / "file" / "performance.log", "lost\n"));
+    EXPECT_EQ(read(dir / "file"), "x");
+}
+
+TEST_F(TimingLogFiles, AReadOnlyLogFileStaysAsItWas) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
+    const fs::path log = dir / "performance.log";
+    app::append_line(log, "kept\n");
+    fs::permissions(log, fs::perms::owner_read);
+    app::append_line(log, "lost\n");
+    EXPECT_EQ(read(log), "kept\n");
+}
+
+}  // namespace
