@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -18,9 +19,10 @@ struct PngLayout {
     int color_type = PNG_COLOR_TYPE_GRAY;
     int bit_depth = 8;
     bool interlaced = false;
-    std::vector<png_color> palette;           // for palette images
-    std::vector<std::uint8_t> palette_alpha;  // tRNS of a palette image
-    std::vector<std::uint8_t> rows;           // packed rows as libpng takes them
+    std::vector<png_color> palette;                          // for palette images
+    std::vector<std::uint8_t> palette_alpha;                 // tRNS of a palette image
+    std::vector<std::uint8_t> rows;                          // packed rows as libpng takes them
+    std::optional<png_color_16> transparent = std::nullopt;  // tRNS of a grey or RGB image
 };
 
 inline bool write_png_file(const std::filesystem::path& path, const PngLayout& layout) {
@@ -48,6 +50,9 @@ inline bool write_png_file(const std::filesystem::path& path, const PngLayout& l
     if (!layout.palette_alpha.empty()) {
         png_set_tRNS(png, info, layout.palette_alpha.data(),
                      static_cast<int>(layout.palette_alpha.size()), nullptr);
+    }
+    if (layout.transparent) {
+        png_set_tRNS(png, info, nullptr, 0, &*layout.transparent);
     }
     png_write_info(png, info);
     png_write_image(png, rows.data());
