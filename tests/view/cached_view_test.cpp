@@ -1,5 +1,7 @@
 #include "view/cached_view.hpp"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "analysis_core/fixture.hpp"
@@ -197,6 +199,32 @@ TEST_F(CachedViewTest, ErrorsOfTheLookupAndTheLoaderPassOn) {
     unknown.code = "ZZ";
     EXPECT_THROW(view(unknown), analysis_core::KeyError);
     EXPECT_THROW(cached_view(core_, masks_, fixed_key(), "teal"), analysis_core::ValueError);
+}
+
+TEST_F(CachedViewTest, BadProjectionRecordsFailPlainly) {
+    const struct {
+        const char* name;
+        std::function<void(nlohmann::ordered_json&)> spoil;
+        bool key_error;
+    } cases[] = {
+        {"no png", [](auto& r) { r.erase("png"); }, true},
+        {"no width", [](auto& r) { r.erase("projection_width_m"); }, true},
+        {"width as text", [](auto& r) { r["projection_width_m"] = "2"; }, false},
+        {"absurd width", [](auto& r) { r["projection_width_m"] = 1e9; }, false},
+    };
+    for (const auto& c : cases) {
+        auto index = fixture::index_json({fixture::entry("AA")});
+        c.spoil(index["models"]["AA"]["projections"]["90"]);
+        root_.write_index(index.dump());
+        const analysis_core::Core fresh(root_.base());
+        if (c.key_error) {
+            EXPECT_THROW(cached_view(fresh, masks_, fixed_key(), fg), analysis_core::KeyError)
+                << c.name;
+        } else {
+            EXPECT_THROW(cached_view(fresh, masks_, fixed_key(), fg), analysis_core::ValueError)
+                << c.name;
+        }
+    }
 }
 
 }  // namespace
