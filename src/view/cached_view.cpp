@@ -72,7 +72,8 @@ int silhouette_side(double pixels) {
     return std::max(1, static_cast<int>(std::nearbyint(pixels)));
 }
 
-// Python-style floor division, so a silhouette wider than the image starts left of it.
+// Half of `difference` rounded down, also below zero, so a silhouette wider than the image starts
+// left of it.
 int floor_half(int difference) {
     return difference >= 0 ? difference / 2 : -((-difference + 1) / 2);
 }
