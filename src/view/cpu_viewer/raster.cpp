@@ -1,6 +1,7 @@
 #include "view/cpu_viewer/raster.hpp"
 
 #include <barrier>
+#include <cstring>
 #include <limits>
 
 #include "view/cpu_viewer/scan.hpp"
@@ -172,10 +173,13 @@ Buffers::Buffers(int width, int height, Rgb fill)
       h(height),
       rgb(std::size_t(width) * height * 3),
       depth(std::size_t(width) * height, -std::numeric_limits<float>::infinity()) {
-    for (std::size_t i = 0; i < std::size_t(width) * height; ++i) {
-        rgb[i * 3 + 0] = fill.r;
-        rgb[i * 3 + 1] = fill.g;
-        rgb[i * 3 + 2] = fill.b;
+    if (rgb.empty()) return;
+    rgb[0] = fill.r;
+    rgb[1] = fill.g;
+    rgb[2] = fill.b;
+    // Doubling copies of the first pixel: a few large copies instead of a byte loop.
+    for (std::size_t done = 3; done < rgb.size(); done *= 2) {
+        std::memcpy(rgb.data() + done, rgb.data(), std::min(done, rgb.size() - done));
     }
 }
 

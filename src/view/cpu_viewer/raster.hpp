@@ -36,7 +36,8 @@ void draw_line(Buffers& buffers, float x0, float y0, float x1, float y1, Rgb col
 /// degenerate faces skipped) whose depth is >= the buffer's are drawn; the greatest depth
 /// wins, the later face at equal depth. `projected` and `shade` hold one entry per vertex.
 /// `threads` > 1 splits the image into row bands that each thread owns whole; 1 is the
-/// plain reference path; 0 uses every hardware thread. Every count gives the same image.
+/// plain reference path; 0 uses the hardware threads, at most 8. Every count gives the
+/// same image.
 void rasterise(Buffers& buffers, const MeshPart& part, std::span<const Vec3f> projected,
                std::span<const float> shade, Mode mode, Rgb ink, Rgb bg, int threads = 1);
 

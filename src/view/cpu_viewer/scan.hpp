@@ -65,30 +65,31 @@ inline double floor_of(double x) {
 [[gnu::always_inline]] inline Box box_of(const Vec3f& a, const Vec3f& b, const Vec3f& c, int w,
                                          int h) {
     Box box;
-    const float min_x = std::min({a[0], b[0], c[0]});
-    const float max_x = std::max({a[0], b[0], c[0]});
-    const float min_y = std::min({a[1], b[1], c[1]});
-    const float max_y = std::max({a[1], b[1], c[1]});
-    // Boxes that clip to nothing, and NaN corners (a NaN first corner makes both its
-    // minimum and maximum NaN; a later one is skipped and spoils only the weights).
+    const float min_x = std::min(a[0], std::min(b[0], c[0]));
+    const float max_x = std::max(a[0], std::max(b[0], c[0]));
+    const float min_y = std::min(a[1], std::min(b[1], c[1]));
+    const float max_y = std::max(a[1], std::max(b[1], c[1]));
+    // Boxes that clip to nothing, and NaN limits. A NaN corner that leaves the limits
+    // finite only makes the box miss its true extent; its weights fail every test.
     if (!(max_x > -1.0f && min_x < float(w) && max_y > -1.0f && min_y < float(h))) return box;
     // Clamped first, so infinite or far corners never overflow an int; the clamps lie
     // beyond the image, where they change no box. Single precision is enough: SLACK is
     // far above its rounding at any image size that fits in memory.
     const float reach_x = std::min(REACH * (max_x - min_x) + SLACK, float(w + 4));
-    const float reach_y = std::min(REACH * (max_y - min_y) + SLACK, float(h + 4));
     const float lx = std::max(min_x, -2.0f), ux = std::min(max_x, float(w + 2));
-    const float ly = std::max(min_y, -2.0f), uy = std::min(max_y, float(h + 2));
     box.x0 = std::max(0, iceil(lx - 0.5f - reach_x));
     box.x1 = std::min(w - 1, ifloor(ux - 0.5f + reach_x));
-    box.y0 = std::max(0, iceil(ly - 0.5f - reach_y));
-    box.y1 = std::min(h - 1, ifloor(uy - 0.5f + reach_y));
     // While the reach stays below half a pixel the narrowed box lies inside the ⌊⌋/⌈⌉
     // box; only faces tens of thousands of pixels across need the outer limits.
     if (reach_x >= 0.5f) {
         box.x0 = std::max(box.x0, ifloor(lx));
         box.x1 = std::min(box.x1, iceil(ux));
     }
+    if (box.x1 < box.x0) return box;  // most faces below a pixel end here
+    const float reach_y = std::min(REACH * (max_y - min_y) + SLACK, float(h + 4));
+    const float ly = std::max(min_y, -2.0f), uy = std::min(max_y, float(h + 2));
+    box.y0 = std::max(0, iceil(ly - 0.5f - reach_y));
+    box.y1 = std::min(h - 1, ifloor(uy - 0.5f + reach_y));
     if (reach_y >= 0.5f) {
         box.y0 = std::max(box.y0, ifloor(ly));
         box.y1 = std::min(box.y1, iceil(uy));
@@ -136,9 +137,16 @@ inline void for_each_inside(const Box& box, const Weights& wt, int y_lo, int y_h
     }
 }
 
-/// Number of row bands for `threads` (0: every hardware thread) on an image `h` rows high.
+/// Most threads that `threads` = 0 asks for: beyond this a 700-pixel image gains little,
+/// and every extra thread is one more that a busy machine can hold back at the barrier.
+inline constexpr int MAX_AUTO_THREADS = 8;
+
+/// Number of row bands for `threads` (0: the hardware threads, at most MAX_AUTO_THREADS)
+/// on an image `h` rows high.
 inline int band_count(int threads, int h) {
-    if (threads <= 0) threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    if (threads <= 0) {
+        threads = std::clamp(int(std::thread::hardware_concurrency()), 1, MAX_AUTO_THREADS);
+    }
     return std::clamp(threads, 1, std::max(h, 1));
 }
 
