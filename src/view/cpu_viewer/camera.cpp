@@ -60,15 +60,15 @@ View make_view(const Vec3& lo, const Vec3& hi, double scale, int width, int heig
     return view;
 }
 
-std::vector<Vec3f> project(const View& view, std::span<const Vec3f> v) {
+void project(const View& view, std::span<const Vec3f> v, std::span<Vec3f> out) {
     const float scale = float(view.scale);
     const Vec3f& r = view.cam.right;
     const Vec3f& u = view.cam.up;
     const Vec3f& d = view.cam.d;
     const double cx = view.w / 2.0;
     const double cy = view.h / 2.0;
-    std::vector<Vec3f> out(v.size());
-    for (std::size_t i = 0; i < v.size(); ++i) {
+    const std::size_t n = std::min(v.size(), out.size());
+    for (std::size_t i = 0; i < n; ++i) {
         // The scaling stays in the input's single precision; the rest is double.
         const double p0 = double(v[i][0] * scale) - view.center[0];
         const double p1 = double(v[i][1] * scale) - view.center[1];
@@ -77,6 +77,11 @@ std::vector<Vec3f> project(const View& view, std::span<const Vec3f> v) {
                   float(cy - (p0 * u[0] + p1 * u[1] + p2 * u[2]) / view.mpp),
                   float(p0 * d[0] + p1 * d[1] + p2 * d[2])};
     }
+}
+
+std::vector<Vec3f> project(const View& view, std::span<const Vec3f> v) {
+    std::vector<Vec3f> out(v.size());
+    project(view, v, out);
     return out;
 }
 

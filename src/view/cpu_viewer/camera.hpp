@@ -44,5 +44,7 @@ View make_view(const Vec3& lo, const Vec3& hi, double scale, int width, int heig
 /// Pixel x, pixel y (downward) and depth (toward the camera) of each point:
 /// p = v × scale − center; (w/2 + p·right/mpp, h/2 − p·up/mpp, p·d).
 std::vector<Vec3f> project(const View& view, std::span<const Vec3f> v);
+/// The same into `out`, which holds as many points as `v`.
+void project(const View& view, std::span<const Vec3f> v, std::span<Vec3f> out);
 
 }  // namespace cpu_viewer

@@ -150,9 +150,14 @@ inline int band_count(int threads, int h) {
     return std::clamp(threads, 1, std::max(h, 1));
 }
 
+/// Start of chunk i of n that split [0, size) into near-equal runs.
+inline std::size_t chunk_start(std::size_t i, std::size_t n, std::size_t size) {
+    return size * i / n;
+}
+
 /// First row of band i of n that split [0, h) into near-equal runs.
 inline int band_start(int i, int n, int h) {
-    return int(long(h) * i / n);
+    return int(chunk_start(i, n, h));
 }
 
 /// The band of n over h rows that holds row y.

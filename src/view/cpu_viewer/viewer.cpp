@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "view/cpu_viewer/camera.hpp"
 #include "view/cpu_viewer/raster.hpp"
+#include "view/cpu_viewer/scan.hpp"
 
 namespace cpu_viewer {
 
@@ -55,14 +57,14 @@ Vec3f light_of(const Camera& cam) {
     return l;
 }
 
-std::vector<float> shade_of(const MeshPart& part, const Vec3f& light) {
-    std::vector<float> shade(part.normals.size());
-    for (std::size_t i = 0; i < shade.size(); ++i) {
+// clip(0.3 + 0.7 × |n · light|, 0, 1) for the normals of [begin, end).
+void shade_into(const MeshPart& part, const Vec3f& light, std::size_t begin, std::size_t end,
+                std::vector<float>& shade) {
+    for (std::size_t i = begin; i < end; ++i) {
         const Vec3f& n = part.normals[i];
         const float dot = n[0] * light[0] + n[1] * light[1] + n[2] * light[2];
         shade[i] = std::clamp(0.3f + 0.7f * std::abs(dot), 0.0f, 1.0f);
     }
-    return shade;
 }
 
 }  // namespace
@@ -93,16 +95,26 @@ Rendered Viewer::render(const std::string& model, const std::string& mode_text, 
     Buffers buf(view.w, view.h, colours.bg);
     if (grid) draw_grid(buf, view, lo, hi, scale);
     const Vec3f light = light_of(view.cam);
-    std::vector<std::vector<Vec3f>> projected;
-    std::vector<std::vector<float>> shades;
+    std::vector<std::vector<Vec3f>> projected(parts.size());
+    std::vector<std::vector<float>> shades(parts.size());
     std::vector<PartInput> inputs;
-    projected.reserve(parts.size());
-    shades.reserve(parts.size());
-    for (const MeshPart& part : parts) {
-        projected.push_back(project(view, part.vertices));
-        shades.push_back(shade_of(part, light));
-        inputs.push_back({part, projected.back(), shades.back()});
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        projected[p].resize(parts[p].vertices.size());
+        shades[p].resize(parts[p].normals.size());
+        inputs.push_back({parts[p], projected[p], shades[p]});
     }
+    // Each vertex is projected and shaded on its own, so threads may share the work.
+    const int chunks = scan::band_count(threads_, std::numeric_limits<int>::max());
+    scan::in_parallel(chunks, [&](int t) {
+        for (std::size_t p = 0; p < parts.size(); ++p) {
+            const std::size_t n = parts[p].vertices.size();
+            const std::size_t begin = scan::chunk_start(t, chunks, n);
+            const std::size_t end = scan::chunk_start(t + 1, chunks, n);
+            project(view, std::span(parts[p].vertices).subspan(begin, end - begin),
+                    std::span(projected[p]).subspan(begin, end - begin));
+            shade_into(parts[p], light, begin, std::min(end, shades[p].size()), shades[p]);
+        }
+    });
     rasterise(buf, inputs, mode, colours.ink, colours.bg, threads_);
 
     Rendered out;
