@@ -24,7 +24,8 @@ constexpr std::pair<const char*, const char*> RESET_DEFAULTS[] = {
 // Leaves the animal, reference, units, appearance, captures and other toggles.
 void App::reset() {
     for (const auto& [name, text] : RESET_DEFAULTS) set(name, text);
-    tk_.call(angle_slider_, "set", 90);
+    // Through the slider's variable: a disabled slider (motion on) ignores `set`.
+    angle_position_->set(tk::Obj(tk::to_obj(90.0)));
     set_flag("motion", false);
     motion_toggle();
     set_flag("sensitivity", false);

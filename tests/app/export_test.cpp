@@ -7,8 +7,8 @@
 
 #include "app/export_result.hpp"
 #include "app/prefs.hpp"
-#include "file_limit.hpp"
 #include "fixture.hpp"
+#include "lifecycle_helpers.hpp"
 
 namespace app_test {
 namespace {
@@ -28,8 +28,8 @@ app::ShownResult shown(const analysis_core::Core& core, double speed, std::optio
 
 std::vector<std::string> keys_of(const std::string& text) {
     std::vector<std::string> keys;
-    for (const auto& [key, value] : nlohmann::ordered_json::parse(text).items())
-        keys.push_back(key);
+    const auto parsed = nlohmann::ordered_json::parse(text);
+    for (const auto& [key, value] : parsed.items()) keys.push_back(key);
     return keys;
 }
 

@@ -1,43 +1,20 @@
 // The window's export, reset, help, manual, timing log and shutdown against the
 // real window.
-#include <dirent.h>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <thread>
 
-#include <tk.h>
 #include <unistd.h>
 
-#include "app/help.hpp"
 #include "app/prefs.hpp"
-#include "file_limit.hpp"
 #include "fixture.hpp"
+#include "lifecycle_helpers.hpp"
 
 namespace app_test {
 namespace {
 
 namespace fs = std::filesystem;
-
-/// Child processes of this test process, found through /proc.
-std::vector<int> children() {
-    std::vector<int> found;
-    const std::string self = std::to_string(getpid());
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        std::getline(stat, line);
-        const auto close = line.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(line.substr(close + 2));
-        std::string state, ppid;
-        rest >> state >> ppid;
-        if (ppid == self) found.push_back(std::stoi(name));
-    }
-    return found;
-}
 
 /// Records what the save dialog was asked for and answers it.
 class SaveDialogs : public FakeDialogs {
@@ -63,9 +40,12 @@ class LifecycleTest : public WindowTest {
         open();
         settle();
     }
-    /// A window over the same data root whose dialogs are a `SaveDialogs`.
+    /// A fresh window over the same data root whose dialogs are a `SaveDialogs`.
     app::App& reopen_with_save_dialogs() {
         window.reset();
+        tk = std::make_unique<tk::Interp>("quorvane", std::vector<std::string>{});
+        tk->set_error_sink(
+            [this](const std::string& message, const std::string&) { errors.push_back(message); });
         auto fake = std::make_unique<SaveDialogs>();
         save = fake.get();
         dialogs = fake.get();
@@ -75,7 +55,7 @@ class LifecycleTest : public WindowTest {
         return *window;
     }
     fs::path log_file() const { return home.path() / ".quorvane" / "performance.log"; }
-    bool window_gone() const { return Tk_GetNumMainWindows() == 0; }
+    bool window_gone() { return app_test::window_gone(*tk); }
 
     SaveDialogs* save = nullptr;
 };

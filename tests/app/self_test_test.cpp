@@ -1,8 +1,7 @@
 // The self-test against the real window: a pass closes the window, a failed check
 // is reported and leaves it open.
-#include <tk.h>
-
 #include "fixture.hpp"
+#include "lifecycle_helpers.hpp"
 
 namespace app_test {
 namespace {
@@ -16,7 +15,7 @@ std::vector<Model> models(int count) {
 
 class SelfTest : public WindowTest {
   protected:
-    bool window_gone() const { return Tk_GetNumMainWindows() == 0; }
+    bool window_gone() { return app_test::window_gone(*tk); }
     bool has_compare_page() {
         return tk->to_bool(tk->call("winfo", "exists", window->compare_page() + ".tree"));
     }

@@ -1,0 +1,70 @@
+#pragma once
+// Helpers of the lifecycle tests: a write that fails part way, the child
+// processes of the test, and whether the window is gone.
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "tk/interp.hpp"
+
+namespace app_test {
+
+/// While alive, every write past `bytes` of a file fails (EFBIG).
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+
+  private:
+    rlimit old_{};
+    void (*old_handler_)(int) = nullptr;
+};
+
+/// Child processes of this test process, found through /proc.
+inline std::vector<int> children() {
+    std::vector<int> found;
+    const std::string self = std::to_string(getpid());
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto close = line.rfind(')');  // the command name may hold blanks
+        if (close == std::string::npos || close + 2 > line.size()) continue;
+        std::istringstream rest(line.substr(close + 2));
+        std::string state, ppid;
+        rest >> state >> ppid;
+        if (ppid == self) found.push_back(std::stoi(name));
+    }
+    return found;
+}
+
+/// True once the main window has been destroyed (Tk's commands then fail).
+inline bool window_gone(tk::Interp& tk) {
+    try {
+        return !tk.to_bool(tk.call("winfo", "exists", "."));
+    } catch (const tk::Error&) {
+        return true;
+    }
+}
+
+}  // namespace app_test
