@@ -174,6 +174,16 @@ TEST_F(WindowTest, NamesAndTextsThatLookLikeTclStayPlain) {
     settle();
     ASSERT_TRUE(window->result());
     EXPECT_EQ(window->result()->record.subject, name);
+    // The animal selector lists the names as they are.
+    const std::string controls = tk->text("winfo", "parent", window->adv_btn());
+    std::vector<std::string> listed;
+    for (const auto& child : tk->call("winfo", "children", controls).list())
+        if (tk->text("winfo", "class", child.str()) == "TCombobox")
+            for (const auto& value : tk->call(child.str(), "cget", "-values").list())
+                listed.push_back(value.str());
+    EXPECT_EQ(listed, (std::vector<std::string>{name, "Sheep }"}));
+    tk->call("update");
+    EXPECT_EQ(tk->text("set", window->var_name("animal")), name);
     window->set("wind", "[exit] $x {");
     settle();
     EXPECT_EQ(status().rfind("Check settings or rendering: ", 0), 0u);
@@ -187,9 +197,11 @@ TEST_F(WindowTest, KeyBindingsAreOnTheRootWindow) {
         EXPECT_NE(tk->text("bind", ".", sequence), "") << sequence;
 }
 
-TEST_F(WindowTest, CloseSavesAndDestroysTheWindow) {
+TEST_F(WindowTest, CloseRequestSavesAndDestroysTheWindow) {
     open();
-    window->close();
+    const std::string handler = tk->text("wm", "protocol", ".", "WM_DELETE_WINDOW");
+    ASSERT_NE(handler, "");
+    tk->call(handler);
     EXPECT_THROW(tk->call("winfo", "exists", "."), tk::Error) << "the application is destroyed";
     EXPECT_TRUE(std::filesystem::exists(prefs_file()));
     EXPECT_FALSE(window->pending());

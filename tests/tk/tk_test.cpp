@@ -72,12 +72,13 @@ TEST_F(TkTest, ExceptionInCallbackIsReportedAndTheLoopGoesOn) {
     } catch (const tk::Error& error) {
         EXPECT_STREQ(error.what(), "broken handler");
     }
-    // From the event loop the same error goes to the background report.
+    // From the event loop the same error goes to the background report (an idle
+    // job), and later events are still handled.
     tk.call("after", 0, failing.name());
     bool later = false;
     tk::After after(tk);
     after.arm(5, [&] { later = true; });
-    ASSERT_TRUE(tk.run_until([&] { return later; }, 5s));
+    ASSERT_TRUE(tk.run_until([&] { return later && !errors.empty(); }, 5s));
     EXPECT_EQ(errors, (std::vector<std::string>{"broken handler"}));
 }
 
