@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "charts/chart_image/chart.hpp"
-#include "imaging/codecs.hpp"
 #include "imaging/image.hpp"
 #include "tk/interp.hpp"
 #include "tk/path.hpp"
@@ -194,7 +193,7 @@ void GraphsPage::paint_graph() {
     if (w < 20 || h < 20) return;  // not laid out yet; its next size change repaints
     PaintKey paint{*key_, w, h};
     if (paint_key_ == paint) return;
-    const imaging::Image full = imaging::detail::decode_png(*png_, "chart");
+    const imaging::Image full = imaging::decode_png(*png_, "chart");
     const imaging::Image fitted =
         imaging::thumbnail(full, std::min(w, chart_image::CHART_WIDTH),
                            std::min(h, chart_image::CHART_HEIGHT), imaging::Filter::Bilinear);

@@ -47,9 +47,17 @@ Image to_gray(const Image& image);
 Image to_rgb(const Image& image);
 Image to_rgba(const Image& image);
 
+/// Row filters of the PNG encoder: `Adaptive` tries every filter per row (smallest
+/// files, slowest); `Sub` is one cheap filter that suits flat-coloured drawings.
+enum class PngFilter { Adaptive, Sub, None };
+
 /// PNG bytes of the image at the given zlib level (0..9); the same image always
 /// gives the same bytes.
-std::vector<std::uint8_t> encode_png(const Image& image, int zlib_level = 6);
+std::vector<std::uint8_t> encode_png(const Image& image, int zlib_level = 6,
+                                     PngFilter filter = PngFilter::Adaptive);
+
+/// Decodes PNG bytes held in memory; `name` stands for the file in errors.
+Image decode_png(std::span<const std::uint8_t> bytes, const std::string& name);
 /// Writes PNG bytes to `path` through a temporary file in the same folder and a
 /// rename, so the file is either complete or left as it was.
 void write_file_atomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);

@@ -136,8 +136,8 @@ void write_to_memory(png_structp png, png_bytep data, std::size_t n) {
 
 void flush_memory(png_structp) {}
 
-bool encode_png_raw(const Image* image, const png_bytep* rows, int level, PngSink* sink,
-                    PngFailure* failure) {
+bool encode_png_raw(const Image* image, const png_bytep* rows, int level, int filters,
+                    PngSink* sink, PngFailure* failure) {
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, failure, on_png_error, on_png_warning);
     if (png == nullptr) {
@@ -159,6 +159,7 @@ bool encode_png_raw(const Image* image, const png_bytep* rows, int level, PngSin
                                                   : PNG_COLOR_TYPE_RGB_ALPHA;
     png_set_write_fn(png, sink, write_to_memory, flush_memory);
     png_set_compression_level(png, level);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, filters);
     // No time stamp or text chunk: the bytes depend on the pixels and the level only.
     png_set_IHDR(png, info, static_cast<png_uint_32>(image->width),
                  static_cast<png_uint_32>(image->height), 8, color_type, PNG_INTERLACE_NONE,
@@ -188,7 +189,11 @@ Image detail::decode_png(std::span<const std::uint8_t> bytes, const std::filesys
     return image;
 }
 
-std::vector<std::uint8_t> encode_png(const Image& image, int zlib_level) {
+Image decode_png(std::span<const std::uint8_t> bytes, const std::string& name) {
+    return detail::decode_png(bytes, name);
+}
+
+std::vector<std::uint8_t> encode_png(const Image& image, int zlib_level, PngFilter filter) {
     if (image.empty()) {
         throw ImageError(fmt::format("cannot encode an empty image ({} x {}) as PNG", image.width,
                                      image.height));
@@ -212,7 +217,10 @@ std::vector<std::uint8_t> encode_png(const Image& image, int zlib_level) {
     std::vector<std::uint8_t> bytes;
     PngSink sink{&bytes};
     PngFailure failure;
-    if (!encode_png_raw(&image, rows.data(), zlib_level, &sink, &failure)) {
+    const int filters = filter == PngFilter::Sub    ? PNG_FILTER_SUB
+                        : filter == PngFilter::None ? PNG_FILTER_NONE
+                                                    : PNG_ALL_FILTERS;
+    if (!encode_png_raw(&image, rows.data(), zlib_level, filters, &sink, &failure)) {
         throw ImageError(fmt::format("cannot encode PNG: {}", failure.message));
     }
     return bytes;

@@ -58,6 +58,19 @@ TEST(PngEncode, SameImageGivesSameBytesAndLevelMatters) {
     EXPECT_NE(encode_png(image, 0), encode_png(image, 9));
 }
 
+TEST(PngEncode, EveryFilterDecodesFromMemoryToTheSamePixels) {
+    for (const int channels : {1, 3, 4}) {
+        const Image image = pattern(37, 23, channels);
+        for (const PngFilter filter : {PngFilter::Adaptive, PngFilter::Sub, PngFilter::None}) {
+            const std::vector<std::uint8_t> bytes = encode_png(image, 2, filter);
+            EXPECT_EQ(decode_png(bytes, "memory"), image) << channels;
+            EXPECT_EQ(bytes, encode_png(image, 2, filter));
+        }
+    }
+    const std::vector<std::uint8_t> junk{1, 2, 3};
+    EXPECT_THROW(decode_png(junk, "memory"), ImageError);
+}
+
 TEST(PngEncode, RejectsWhatCannotBeAPng) {
     Image bad_buffer(2, 2, 3);
     bad_buffer.pixels.pop_back();

@@ -135,7 +135,7 @@ imaging::Image Canvas::to_rgb() const {
 }
 
 std::vector<std::uint8_t> encode(const imaging::Image& image) {
-    return imaging::encode_png(image, 2);
+    return imaging::encode_png(image, 2, imaging::PngFilter::Sub);
 }
 
 }  // namespace chart_image
