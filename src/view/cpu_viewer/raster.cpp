@@ -74,9 +74,10 @@ void rasterise_band(const Context& c, int y_lo, int y_hi, const Faces& faces) {
         const scan::Weights wt(a, b, cc);
         if (wt.degenerate()) return;
 
-        // Distance to each edge's line per unit of the opposite corner's weight.
-        double k_bc = 0, k_ac = 0, k_ab = 0;
-        if constexpr (M == Mode::Wireframe) {
+        // Distance to each edge's line per unit of the opposite corner's weight; worked
+        // out on the face's first drawn pixel, as most faces draw none.
+        double k_bc = -1, k_ac = 0, k_ab = 0;
+        const auto edge_factors = [&] {
             const auto length = [](const Vec3f& p, const Vec3f& q) {
                 const float dx = p[0] - q[0];
                 const float dy = p[1] - q[1];
@@ -86,7 +87,7 @@ void rasterise_band(const Context& c, int y_lo, int y_hi, const Faces& faces) {
             k_bc = area / length(b, cc);
             k_ac = area / length(a, cc);
             k_ab = area / length(a, b);
-        }
+        };
         const Vec2f* uv = nullptr;
         if constexpr (TEXTURED) uv = c.part.uvs->data();
 
@@ -97,6 +98,7 @@ void rasterise_band(const Context& c, int y_lo, int y_hi, const Faces& faces) {
                 if (!(zz >= depth[i])) return;
                 Rgb colour = c.ink;
                 if constexpr (M == Mode::Wireframe) {
+                    if (k_bc < 0) edge_factors();
                     const double nearest = std::min({la * k_bc, lb * k_ac, lc * k_ab});
                     colour = nearest <= EDGE_BAND ? c.ink : c.bg;
                 } else if constexpr (M != Mode::Silhouette) {
