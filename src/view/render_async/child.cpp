@@ -86,7 +86,9 @@ Child Child::spawn_worker(const std::filesystem::path& executable, int requests,
     std::string marker = WORKER_MARKER;
     std::string in = std::to_string(WORKER_REQUESTS_FD);
     std::string out = std::to_string(WORKER_REPLIES_FD);
-    std::vector<char*> argv = {path.data(), marker.data(), in.data(), out.data(), nullptr};
+    std::string parent = std::to_string(::getpid());
+    std::vector<char*> argv = {path.data(), marker.data(), in.data(),
+                               out.data(),  parent.data(), nullptr};
 
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, path.c_str(), actions.get(), attr.get(), argv.data(), environ);

@@ -17,7 +17,7 @@ inline constexpr int WORKER_REPLIES_FD = 4;
 class Child {
   public:
     /// Starts `executable` as the render worker with posix_spawn: its marker
-    /// argument and the two descriptor numbers on the command line, `requests`
+    /// argument, the two descriptor numbers and this process's id on the command line, `requests`
     /// and `replies` (the child's pipe ends) moved to those numbers, standard
     /// input from /dev/null, every other descriptor above 2 closed, default
     /// signal handling and an empty signal mask. std::system_error on failure.

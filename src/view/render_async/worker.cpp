@@ -159,10 +159,13 @@ int _worker(int requests, int replies, const ViewerFactory& make_viewer, int sto
 }
 
 int run_worker(int argc, char** argv) {
-    const int requests = argc == 4 ? descriptor(argv[2]) : -1;
-    const int replies = argc == 4 ? descriptor(argv[3]) : -1;
-    if (requests < 0 || replies < 0) {
-        report(std::string("usage: ") + WORKER_MARKER + " <request descriptor> <reply descriptor>");
+    const bool shape = argc == 4 || argc == 5;
+    const int requests = shape ? descriptor(argv[2]) : -1;
+    const int replies = shape ? descriptor(argv[3]) : -1;
+    const long parent = argc == 5 ? std::strtol(argv[4], nullptr, 10) : 0;
+    if (requests < 0 || replies < 0 || parent < 0) {
+        report(std::string("usage: ") + WORKER_MARKER +
+               " <request descriptor> <reply descriptor> [<window process id>]");
         return 2;
     }
     // Every job allocates picture-sized buffers; keeping freed memory in the heap
@@ -170,6 +173,8 @@ int run_worker(int argc, char** argv) {
     keep_freed_memory();
     // A second guard beside the request pipe's end: go when the window process goes.
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // A window that died before that call sends no signal: look for it once.
+    if (parent > 0 && ::getppid() != pid_t(parent)) return 0;
     ::fcntl(requests, F_SETFD, FD_CLOEXEC);
     ::fcntl(replies, F_SETFD, FD_CLOEXEC);
 

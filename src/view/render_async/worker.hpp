@@ -24,7 +24,8 @@ bool is_worker(int argc, char** argv);
 
 /// Runs the worker role: loads its own analysis_core::Core from the
 /// executable's real path, serves render keys on the two inherited pipe
-/// descriptors named on the command line, returns the exit status (0 when its
+/// descriptors named on the command line (then, optionally, the window
+/// process's id, which it must not outlive), returns the exit status (0 when its
 /// input ended or it was asked to terminate, 1 when the core cannot be loaded
 /// or a record is damaged, 2 for a command line without two open descriptors).
 /// Never creates a Tcl interpreter and never touches the preferences.

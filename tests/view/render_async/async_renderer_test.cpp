@@ -5,6 +5,10 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+
+#include <spawn.h>
+#include <sys/prctl.h>
 
 #include <sys/wait.h>
 
@@ -13,6 +17,8 @@
 #include "analysis_core/core.hpp"
 #include "data_root.hpp"
 #include "view/render_async/wire.hpp"
+
+extern char** environ;
 
 namespace {
 
@@ -312,6 +318,50 @@ TEST(ReaderThread, StopEventEndsItWhileTheWorkerIsSilent) {
     EXPECT_FALSE(queue->try_pop());
 }
 
+// A window process that dies without stopping its worker, while the worker is
+// busy on a render and while it waits for a key: the worker ends either way.
+TEST(WorkerLifetime, EndsWhenTheWindowProcessDies) {
+    render_fixture::DataRoot root{QV_WORKER_FIXTURE};
+    // Orphans come to this process, which can then see how the worker ended and reap it.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    for (const char* state : {"busy", "idle"}) {
+        Pipe out = make_pipe();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out.write.get(), 1);
+        std::string exe = root.executable().string();
+        std::string mode = "--orphan-worker", code = std::string(state) == "busy" ? "HOLD" : "TRI";
+        std::string s = state;
+        std::vector<char*> argv = {exe.data(), mode.data(), code.data(), s.data(), nullptr};
+        pid_t window = -1;
+        ASSERT_EQ(posix_spawn(&window, exe.c_str(), &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        out.write.reset();
+
+        std::string line;
+        char c;
+        while (::read(out.read.get(), &c, 1) == 1 && c != '\n') line += c;
+        int status = 0;
+        ASSERT_EQ(::waitpid(window, &status, 0), window);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << state;
+        ASSERT_FALSE(line.empty()) << state;
+        const pid_t worker = pid_t(std::stol(line));
+
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        pid_t reaped = 0;
+        while ((reaped = ::waitpid(worker, &status, WNOHANG)) == 0 &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(2ms);
+        if (reaped == 0) {
+            ::kill(worker, SIGKILL);
+            ::waitpid(worker, &status, 0);
+        }
+        EXPECT_EQ(reaped, worker) << state;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << state << " " << status;
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
 // The program's own executable, with the sample data beside it, once both are built.
 TEST(RealExecutable, RendersTheFirstSampleModel) {
     const std::filesystem::path exe = std::filesystem::path(QV_TEST_OUTPUT_DIR) / "quorvane";
@@ -321,6 +371,13 @@ TEST(RealExecutable, RendersTheFirstSampleModel) {
         GTEST_SKIP() << "the program or its sample data is not built";
     const analysis_core::Core core(QV_TEST_OUTPUT_DIR);
     ASSERT_FALSE(core.models().empty());
+    // No window and no preferences: the worker runs without a display and must
+    // leave a fresh home folder untouched.
+    render_fixture::TempFolder home;
+    const char* old_home = std::getenv("HOME");
+    const std::string saved_home = old_home ? old_home : "";
+    ::setenv("HOME", home.path().c_str(), 1);
+    ::unsetenv("DISPLAY");
     AsyncRenderer r(exe);
     RenderKey k = key(core.models().front().code, 90.0, 700, 466);
     k.mode = "Textured model";
@@ -329,6 +386,9 @@ TEST(RealExecutable, RendersTheFirstSampleModel) {
     ASSERT_TRUE(reply);
     ASSERT_TRUE(reply->has_picture()) << reply->error.value_or("");
     EXPECT_EQ(*reply->size, std::pair(700, 466));
+    r.close();
+    EXPECT_TRUE(std::filesystem::is_empty(home.path()));
+    ::setenv("HOME", saved_home.c_str(), 1);
 }
 
 }  // namespace
