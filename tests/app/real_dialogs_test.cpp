@@ -1,0 +1,77 @@
+// The export and the help through Tk's own dialogs, answered as a user would: a
+// timer of the test finds the dialog once it is on screen and fills or closes it.
+#include "fixture.hpp"
+#include "lifecycle_helpers.hpp"
+#include "tk/callback.hpp"
+
+namespace app_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RealDialogs : public WindowTest {
+  protected:
+    /// A window with the real Tk dialogs.
+    app::App& open_real() {
+        tk = std::make_unique<tk::Interp>("quorvane", std::vector<std::string>{});
+        tk->set_error_sink(
+            [this](const std::string& message, const std::string&) { errors.push_back(message); });
+        core = std::make_unique<analysis_core::Core>(root.path());
+        window = std::make_unique<app::App>(*tk, *core, app::AppPaths{root.path(), prefs_file()});
+        settle();
+        return *window;
+    }
+    /// Runs `answer` once the toplevel `dialog` is on screen; the dialog's own
+    /// event loop runs the polls.
+    void when_shown(const std::string& dialog, std::function<void()> answer) {
+        poll = std::make_unique<tk::After>(*tk);
+        step = [this, dialog, answer] {
+            if (tk->to_bool(tk->call("winfo", "exists", dialog)) &&
+                tk->to_bool(tk->call("winfo", "viewable", dialog))) {
+                answer();
+                return;
+            }
+            poll->arm(50, step);
+        };
+        poll->arm(50, step);
+    }
+    std::unique_ptr<tk::After> poll;
+    std::function<void()> step;
+};
+
+TEST_F(RealDialogs, ExportThroughTheSaveDialogAddsTheJsonExtension) {
+    auto& app = open_real();
+    const fs::path folder = home.path() / "exports";
+    fs::create_directories(folder);
+    const std::string w = ".__tk_filedialog";
+    std::string type_shown;
+    when_shown(w, [&] {
+        type_shown = tk->text(w + ".contents.f2.menu", "cget", "-text");
+        tk->call(w + ".contents.f2.ent", "delete", 0, "end");
+        tk->call(w + ".contents.f2.ent", "insert", 0, (folder / "result").string());
+        tk->call(w + ".contents.f2.ok", "invoke");
+    });
+    app.set("wind", "21");
+    app.export_json();
+    EXPECT_EQ(type_shown, "JSON (*.json)");
+    const auto parsed = nlohmann::ordered_json::parse(read_file(folder / "result.json"));
+    EXPECT_EQ(parsed["relative_wind_mph"].get<double>(), 21.0);
+}
+
+TEST_F(RealDialogs, HelpOpensTheInformationDialog) {
+    auto& app = open_real();
+    const std::string w = ".__tk__messagebox";
+    std::string title, message;
+    when_shown(w, [&] {
+        title = tk->text("wm", "title", w);
+        message = tk->text(w + ".msg", "cget", "-text");
+        tk->call(w + ".ok", "invoke");
+    });
+    app.help();
+    EXPECT_EQ(title, "Vettrel help");
+    EXPECT_EQ(message.rfind("Explore: choose a model", 0), 0u);
+    EXPECT_FALSE(window_gone(*tk)) << "the window goes on";
+}
+
+}  // namespace
+}  // namespace app_test
