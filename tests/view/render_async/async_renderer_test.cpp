@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/prctl.h>
 
@@ -106,6 +107,26 @@ TEST_F(Client, OnlyTheNewestWaitingKeyIsRendered) {
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->key, key("TRI", 30.0));
     EXPECT_FALSE(renderer.inflight);
+}
+
+TEST_F(Client, WorkerInheritsOnlyItsPipes) {
+    // A descriptor this process left inheritable must not reach the worker.
+    const std::filesystem::path leaked = root.base() / "leaked.txt";
+    const int fd = ::open(leaked.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    renderer.request(key("TRI"));
+    ASSERT_TRUE(next_reply(renderer));
+    const std::filesystem::path fds = "/proc/" + std::to_string(*renderer.worker_pid()) + "/fd";
+    for (const auto& e : std::filesystem::directory_iterator(fds)) {
+        const std::string target = std::filesystem::read_symlink(e.path()).string();
+        EXPECT_EQ(target.find("leaked.txt"), std::string::npos) << e.path();
+        const std::string n = e.path().filename().string();
+        if (n == "3" || n == "4") {
+            EXPECT_EQ(target.rfind("pipe:", 0), 0u) << n << " " << target;
+        }
+    }
+    EXPECT_EQ(std::filesystem::read_symlink(fds / "0"), "/dev/null");
+    ::close(fd);
 }
 
 TEST_F(Client, RequestEqualToTheKeyInFlightSendsNothingMore) {
