@@ -117,17 +117,18 @@ Wait wait_readable(int fd, int stop_fd, int timeout_ms) {
 
 bool write_all(int fd, std::span<const std::uint8_t> bytes, int stop_fd) {
     SigpipeBlock block;
+    bool first = true;
     while (!bytes.empty()) {
+        // A stop that came while a large write was under way ends it between chunks.
+        if (!first && stop_fd >= 0 && readable(stop_fd)) return false;
+        first = false;
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EPIPE) {
                 block.raised();
                 return false;
             }
-            if (errno == EINTR) {
-                if (stop_fd >= 0 && readable(stop_fd)) return false;
-                continue;
-            }
+            if (errno == EINTR) continue;
             if (errno == EAGAIN) {
                 pollfd p{fd, POLLOUT, 0};
                 ::poll(&p, 1, -1);

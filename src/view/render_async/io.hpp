@@ -57,8 +57,9 @@ enum class Wait { Ready, Stopped, Timeout };
 Wait wait_readable(int fd, int stop_fd, int timeout_ms);
 
 /// Writes all bytes. Returns false when the reader is gone (no SIGPIPE is raised)
-/// or, when `stop_fd` is given, when a signal interrupts the write and `stop_fd`
-/// is readable. std::system_error on other failures.
+/// or, when `stop_fd` is given, when `stop_fd` turns readable before the last
+/// chunk went out (a signal interrupts a blocked write so it can be seen).
+/// std::system_error on other failures.
 bool write_all(int fd, std::span<const std::uint8_t> bytes, int stop_fd = -1);
 
 /// Assembles length-prefixed records from a descriptor, one read() per call, so

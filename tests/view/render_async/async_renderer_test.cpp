@@ -214,6 +214,21 @@ TEST_F(Client, TerminationSignalEndsTheWorkerCleanly) {
     EXPECT_EQ(info.si_status, 0);
 }
 
+TEST_F(Client, TerminationSignalEndsAWorkerBlockedOnAReplyNobodyReads) {
+    Pipe to_worker = make_pipe();
+    Pipe from_worker = make_pipe();
+    Child worker =
+        Child::spawn_worker(root.executable(), to_worker.read.get(), from_worker.write.get());
+    to_worker.read.reset();
+    from_worker.write.reset();
+    ASSERT_TRUE(write_all(to_worker.write.get(), wire::encode_key(key("TRI", 90.0, 2000, 2000))));
+    // The 12 MB reply cannot fit the pipe: once its first bytes are there, the worker
+    // is writing and will block.
+    ASSERT_EQ(wait_readable(from_worker.read.get(), -1, 10000), Wait::Ready);
+    worker.signal(SIGTERM);
+    EXPECT_TRUE(worker.wait_for(5s));
+}
+
 TEST_F(Client, RenderThatTakesTooLongFailsAndTheWaitingKeyGoesToANewWorker) {
     AsyncRenderer quick(root.executable(), 300ms);
     const RenderKey held = key("HOLD");
