@@ -443,8 +443,10 @@ TEST_F(ComparePageTest, ThemeChangeRedrawsAndTinyCanvasDrawsNothing) {
     show();
     canvas_size(600, 240);
     const std::string light = cget(items()[0], "-fill");
+    window->set("edit_scale", "1.7");
     window->set("theme", "Dark");
     flush();
+    EXPECT_EQ(v("edit_scale"), "1.7");  // the table's inputs are unchanged: no refill
     EXPECT_NE(cget(items()[0], "-fill"), light);
     EXPECT_EQ(cget(items()[0], "-fill"), window->palette().muted);
     EXPECT_EQ(tk->text(canvas, "cget", "-background"), window->palette().panel);
