@@ -15,6 +15,7 @@
 
 #include "analysis_core/core.hpp"
 #include "app/app.hpp"
+#include "imaging/image.hpp"
 #include "tk/interp.hpp"
 
 namespace app_test {
@@ -85,6 +86,17 @@ inline void write_data_root(const std::filesystem::path& base, const std::vector
         record["bounds_max_m"] = {1.0, 0.3, 1.4};
         index["models"][m.code] = record;
     }
+    // One small mask serves every angle: a filled box inside a dark margin.
+    imaging::Image mask(20, 14, 1, 0);
+    for (int y = 2; y < 12; ++y)
+        for (int x = 2; x < 18; ++x) mask.row(y)[x] = 255;
+    const auto png = imaging::encode_png(mask);
+    std::filesystem::create_directories(base / "ch12_model_work" / "projections");
+    for (const auto& m : models)
+        for (int a = 0; a < 180; a += 5)
+            imaging::write_file_atomic(base / "ch12_model_work" / "projections" /
+                                           (m.code + "_" + std::to_string(a) + ".png"),
+                                       png);
     write_file(base / "ch12_model_work" / "model_register.json", reg.dump(2));
     write_file(base / "ch12_model_work" / "projection_index_full.json", index.dump(2));
 }
