@@ -21,6 +21,10 @@
 #include "tk/photo.hpp"
 #include "tk/variable.hpp"
 
+namespace view {
+class ExploreView;
+}
+
 namespace app {
 
 struct Colours;
@@ -126,6 +130,8 @@ class App final : public Window {
     std::size_t comparison_rows() const;
     bool has_chart() const;
     std::string graph_message() const;
+    /// The Explore view object (made on first use), or none when the view is not built in.
+    view::ExploreView* explore_view();
 
     // Operations of the window's lifecycle.
     void export_json();

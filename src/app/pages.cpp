@@ -145,6 +145,12 @@ void App::close_pages() {
 #endif
 }
 
+view::ExploreView* App::explore_view() {
+    view::ExploreView* shown = nullptr;
+    with_view(*this, *pages_, [&](auto& view) { shown = &view; });
+    return shown;
+}
+
 std::size_t App::comparison_rows() const {
     std::size_t rows = 0;
     with_compare(*pages_, [&](auto& page) { rows = page.comparison_rows(); });

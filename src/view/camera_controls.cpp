@@ -1,0 +1,77 @@
+// Camera presets, wind view, drag, zoom and full screen. Each changes camera
+// values or the layout and asks for a recalculation; the redraw renders.
+#include <string>
+#include <vector>
+
+#include "view/explore_view.hpp"
+#include "view/view_rules.hpp"
+
+namespace view {
+
+void ExploreView::camera(double az, double el) {
+    render_async::AsyncRenderer& v = get_viewer();
+    window_.set_flag("link", false);
+    v.az = az;
+    v.el = el;
+    window_.schedule();
+}
+
+void ExploreView::wind_view() {
+    window_.set_flag("link", true);
+    window_.schedule();
+}
+
+void ExploreView::reset_zoom() {
+    if (viewer_) viewer_->zoom = 1.0;
+    window_.schedule();
+}
+
+void ExploreView::press(int x, int y) {
+    drag_ = {x, y};
+}
+
+// Reads: the last pointer position. Changes: azimuth (0.45° a pixel, wrapped)
+// and elevation (0.4° a pixel, clamped), follow wind off. Nothing before a press.
+void ExploreView::rotate(int x, int y) {
+    if (!drag_) return;
+    render_async::AsyncRenderer& v = get_viewer();
+    window_.set_flag("link", false);
+    const auto [x0, y0] = *drag_;
+    v.az = dragged_azimuth(v.az, x - x0);
+    v.el = dragged_elevation(v.el, y - y0);
+    drag_ = {x, y};
+    window_.schedule();
+}
+
+void ExploreView::zoom(double factor) {
+    render_async::AsyncRenderer& v = get_viewer();
+    v.zoom = zoomed(v.zoom, factor);
+    window_.schedule();
+}
+
+void ExploreView::wheel(int delta) {
+    zoom(delta > 0 ? 1.12 : 1 / 1.12);
+}
+
+// Changes: the full-screen flag and attribute; hides the controls column (on the
+// Explore page) or packs it back before the view area.
+void ExploreView::fullscreen() {
+    const bool full = !window_.full();
+    window_.set_full(full);
+    tk::Interp& tk = window_.tk();
+    tk.call("wm", "attributes", ".", "-fullscreen", full);
+    if (full) {
+        window_.select(window_.explore_page());
+        tk.call("pack", "forget", widgets_.left);
+    } else {
+        tk.call("pack", widgets_.left, "-side", "left", "-fill", "y", "-padx",
+                std::vector<std::string>{"0", "10"}, "-before", widgets_.right);
+    }
+    window_.schedule();
+}
+
+void ExploreView::exit_full() {
+    if (window_.full()) fullscreen();
+}
+
+}  // namespace view

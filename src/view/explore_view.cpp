@@ -1,0 +1,150 @@
+// The view canvas: render keys, the silhouette shortcut, requests and the poll.
+#include "view/explore_view.hpp"
+
+#include <cstddef>
+
+#include "view/view_rules.hpp"
+
+namespace view {
+
+namespace {
+
+constexpr int POLL_MS = 40;
+constexpr int SMALLEST_CANVAS = 10;
+
+}  // namespace
+
+ExploreView::ExploreView(app::Window& window)
+    : window_(window),
+      widgets_(window.explore_widgets()),
+      masks_(window.core().work()),
+      worker_executable_(render_async::own_executable()),
+      render_poll_(window.tk()),
+      anim_job_(window.tk()) {}
+
+ExploreView::~ExploreView() = default;
+
+void ExploreView::set_worker_executable(std::filesystem::path executable) {
+    worker_executable_ = std::move(executable);
+}
+
+std::pair<int, int> ExploreView::canvas_size() {
+    tk::Interp& tk = window_.tk();
+    return {tk.to_int(tk.call("winfo", "width", widgets_.view)),
+            tk.to_int(tk.call("winfo", "height", widgets_.view))};
+}
+
+// Reads: the canvas size, the page on show. Changes: `view_size`; schedules a
+// recalculation when the Explore canvas changed size. Reports nothing.
+void ExploreView::view_configured() {
+    const auto size = canvas_size();
+    if (window_.select() == window_.explore_page() && size != view_size_) {
+        view_size_ = size;
+        window_.schedule();
+    }
+}
+
+render_async::AsyncRenderer& ExploreView::get_viewer() {
+    if (!viewer_) viewer_ = std::make_unique<render_async::AsyncRenderer>(worker_executable_);
+    return *viewer_;
+}
+
+void ExploreView::arm_poll() {
+    if (viewer_ && viewer_->inflight && render_poll_.empty())
+        render_poll_.arm(POLL_MS, [this] { poll_render(); });
+}
+
+// Reads: the result on show, the canvas size, the display inputs and the camera.
+// Changes: the camera (follow wind), the render state, the canvas, the camera
+// line and, for a failed render, the status line; requests a render or takes the
+// stored silhouette. Reports: errors of the silhouette lookup, of the mask files
+// and of starting the worker reach the caller.
+void ExploreView::draw_view() {
+    const auto& shown = window_.result();
+    if (!shown) return;
+    const analysis_core::Result& r = shown->record;
+    const auto [w, h] = canvas_size();
+    if (w < SMALLEST_CANVAS || h < SMALLEST_CANVAS) return;
+
+    render_async::AsyncRenderer& v = get_viewer();
+    v.fixed = window_.v("framing") == "Fixed scale";
+    if (window_.flag("link")) {
+        v.az = r.angle_deg.value_or(0.0);
+        v.el = 0.0;
+    }
+    const RenderKey key{r.code,
+                        window_.v("mode"),
+                        r.scale,
+                        window_.palette().dark,
+                        render_size(w, h),
+                        window_.flag("grid"),
+                        v.az,
+                        v.el,
+                        v.zoom,
+                        v.fixed};
+
+    const bool shortcut = takes_shortcut(key);
+    if (shortcut) {
+        // A key still waiting in the client is not wanted any more; a render in
+        // flight completes and its reply is dropped.
+        v.desired.reset();
+        render_requested_ = key;
+        render_error_.reset();
+        if (key != render_key_) {
+            render_image_ = cached_view(window_.core(), masks_, key, window_.palette().fg);
+            render_key_ = key;
+        }
+    } else if (key != render_key_ && key != render_requested_) {
+        render_requested_ = key;
+        render_error_.reset();
+        // A view that comes back after its render failed is tried again: the user
+        // has changed the view, which is what the failure text asks for.
+        if (v.failed == key && !v.inflight) v.failed.reset();
+        ++requests_;
+        v.request(key);
+    }
+
+    if (key != render_key_) {
+        paint_preview(key, w, h, v.el);
+        return;
+    }
+    paint_finished(key, w, h, shortcut);
+}
+
+// Reads: the renderer client's reply. Changes: the held picture or the recorded
+// failure of the awaited key, then redraws the Explore view when it is on show;
+// re-arms itself while a render is in flight. Reports: a draw error ends the run.
+void ExploreView::poll_render() {
+    if (!viewer_) return;
+    auto reply = viewer_->poll();
+    if (reply && reply->key == render_requested_ && reply->key != render_key_) {
+        const std::size_t expected =
+            reply->size ? std::size_t(reply->size->first) * std::size_t(reply->size->second) * 3
+                        : 0;
+        if (reply->failed()) {
+            render_error_ = reply->error.value_or("");
+        } else if (reply->pixels->size() != expected || reply->size->first <= 0 ||
+                   reply->size->second <= 0) {
+            render_error_ = "The renderer sent a picture of the wrong size.";
+        } else {
+            imaging::Image picture;
+            picture.width = reply->size->first;
+            picture.height = reply->size->second;
+            picture.channels = 3;
+            picture.pixels = std::move(*reply->pixels);
+            render_error_.reset();
+            render_key_ = reply->key;
+            render_image_ = CachedView{std::move(picture), *reply->mpp};
+        }
+        if (window_.result() && window_.index(window_.select()) == 0) draw_view();
+    }
+    arm_poll();
+}
+
+void ExploreView::close() {
+    anim_job_.cancel();
+    render_poll_.cancel();
+    if (viewer_) viewer_->close();
+}
+
+}  // namespace view

@@ -1,0 +1,131 @@
+#pragma once
+// The Explore page's model view: the view canvas with stored silhouettes and
+// rendered pictures, the render requests to the worker, the wind compass and its
+// animation, the camera controls and full screen. Owned by App; all of it runs on
+// the Tk thread.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "app/window.hpp"
+#include "tk/callback.hpp"
+#include "tk/photo.hpp"
+#include "view/cached_view.hpp"
+#include "view/mask.hpp"
+#include "view/render_async/async_renderer.hpp"
+#include "view/render_async/render_key.hpp"
+
+namespace view {
+
+using render_async::RenderKey;
+
+/// What a preview on the canvas shows.
+struct PreviewPaint {
+    RenderKey key;
+    int w = 0, h = 0;
+    std::optional<std::string> error;
+    bool operator==(const PreviewPaint&) const = default;
+};
+
+/// What a finished picture on the canvas shows.
+struct FinishedPaint {
+    RenderKey key;
+    int w = 0, h = 0;
+    bool measure = false;
+    std::string units;
+    std::string font;
+    std::optional<double> area;
+    bool link = false;
+    bool operator==(const FinishedPaint&) const = default;
+};
+
+using PaintKey = std::variant<PreviewPaint, FinishedPaint>;
+
+class ExploreView {
+  public:
+    /// Uses the view area's widgets of `window`; creates no renderer client yet.
+    explicit ExploreView(app::Window& window);
+    ExploreView(const ExploreView&) = delete;
+    ExploreView& operator=(const ExploreView&) = delete;
+    ~ExploreView();
+
+    /// The executable the renderer client starts as its worker (the program's
+    /// own by default). Takes effect when the client is created.
+    void set_worker_executable(std::filesystem::path executable);
+
+    // The view canvas.
+    void view_configured();
+    render_async::AsyncRenderer& get_viewer();
+    void draw_view();
+    void poll_render();
+
+    // The wind compass.
+    void draw_compass();
+    void animate_toggle();
+    void animate_tick();
+
+    // Camera controls and full screen.
+    void camera(double az, double el);
+    void wind_view();
+    void reset_zoom();
+    void press(int x, int y);
+    void rotate(int x, int y);
+    void zoom(double factor);
+    void wheel(int delta);
+    void fullscreen();
+    void exit_full();
+
+    /// The palette is read at each draw, so a new theme needs nothing here.
+    void theme() {}
+    /// Cancels the animation and the render poll and stops the renderer.
+    void close();
+
+    // State read by tests.
+    render_async::AsyncRenderer* viewer() { return viewer_.get(); }
+    const std::optional<RenderKey>& render_key() const { return render_key_; }
+    const std::optional<RenderKey>& render_requested() const { return render_requested_; }
+    const std::optional<std::string>& render_error() const { return render_error_; }
+    const std::optional<PaintKey>& paint_key() const { return paint_key_; }
+    bool polling() const { return render_poll_.armed(); }
+    bool animating() const { return anim_job_.armed(); }
+    int phase() const { return phase_; }
+    /// Requests handed to the renderer client so far.
+    int requests() const { return requests_; }
+
+  private:
+    std::pair<int, int> canvas_size();
+    void arm_poll();
+    void paint_preview(const RenderKey& key, int w, int h, double el);
+    void paint_finished(const RenderKey& key, int w, int h, bool shortcut);
+    /// Shows `picture` stretched to w × h as the only item of the canvas.
+    void show_picture(const imaging::Image& picture, int w, int h);
+    void text(double x, double y, const std::string& anchor, const std::string& text,
+              const std::optional<int>& font_size);
+    void line(double x0, double y0, double x1, double y1, int width);
+
+    app::Window& window_;
+    app::ExploreWidgets widgets_;
+    MaskCache masks_;
+    std::filesystem::path worker_executable_;
+
+    std::unique_ptr<render_async::AsyncRenderer> viewer_;
+    std::optional<RenderKey> render_key_;
+    std::optional<CachedView> render_image_;
+    std::optional<RenderKey> render_requested_;
+    std::optional<std::string> render_error_;
+    tk::After render_poll_;
+    std::optional<PaintKey> paint_key_;
+    std::optional<tk::Photo> img_;
+    std::optional<std::pair<int, int>> view_size_;
+    int requests_ = 0;
+
+    int phase_ = 0;
+    tk::After anim_job_;
+    std::optional<std::pair<int, int>> drag_;
+};
+
+}  // namespace view

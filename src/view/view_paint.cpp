@@ -1,0 +1,96 @@
+// Painting the view canvas: the preview with its caption and render state, and
+// the finished picture with measurements, scale bar and camera line.
+#include <string>
+#include <vector>
+
+#include "view/explore_view.hpp"
+#include "view/view_rules.hpp"
+
+namespace view {
+
+namespace {
+
+const char* const PREPARING = "Preparing CPU view • numerical results are current";
+const char* const UNAVAILABLE =
+    "Display unavailable • cached silhouette shown. Change view to retry.";
+
+}  // namespace
+
+void ExploreView::show_picture(const imaging::Image& picture, int w, int h) {
+    imaging::Image resized;
+    const imaging::Image* fitted = &picture;
+    if (picture.width != w || picture.height != h) {
+        resized = imaging::resize(picture, w, h, imaging::Filter::Bilinear);
+        fitted = &resized;
+    }
+    tk::Interp& tk = window_.tk();
+    if (!img_) img_.emplace(tk);
+    img_->put_rgb(fitted->pixels.data(), fitted->width, fitted->height);
+    tk.call(widgets_.view, "delete", "all");
+    tk.call(widgets_.view, "create", "image", 0, 0, "-anchor", "nw", "-image", img_->name());
+}
+
+void ExploreView::text(double x, double y, const std::string& anchor, const std::string& content,
+                       const std::optional<int>& font_size) {
+    tk::Interp& tk = window_.tk();
+    const std::string& fg = window_.palette().fg;
+    if (font_size)
+        tk.call(widgets_.view, "create", "text", x, y, "-anchor", anchor, "-fill", fg, "-text",
+                content, "-font",
+                std::vector<std::string>{"TkDefaultFont", std::to_string(*font_size)});
+    else
+        tk.call(widgets_.view, "create", "text", x, y, "-anchor", anchor, "-fill", fg, "-text",
+                content);
+}
+
+void ExploreView::line(double x0, double y0, double x1, double y1, int width) {
+    window_.tk().call(widgets_.view, "create", "line", x0, y0, x1, y1, "-fill",
+                      window_.palette().fg, "-width", width);
+}
+
+void ExploreView::paint_preview(const RenderKey& key, int w, int h, double el) {
+    PaintKey paint = PreviewPaint{key, w, h, render_error_};
+    if (paint == paint_key_) return;
+    // Recorded first: a paint that fails is not tried again until something changes.
+    paint_key_ = std::move(paint);
+    const CachedView preview = cached_view(window_.core(), masks_, key, window_.palette().fg);
+    show_picture(preview.image, w, h);
+    text(12, 12, "nw", preview_label(el), std::nullopt);
+    tk::Interp& tk = window_.tk();
+    if (render_error_) {
+        tk.call(widgets_.camera_text, "configure", "-text", UNAVAILABLE);
+        window_.set_status(*render_error_);
+    } else {
+        tk.call(widgets_.camera_text, "configure", "-text", PREPARING);
+    }
+    arm_poll();
+}
+
+void ExploreView::paint_finished(const RenderKey& key, int w, int h, bool shortcut) {
+    const analysis_core::Result& r = window_.result()->record;
+    const bool measure = window_.flag("measure");
+    const std::string units = window_.v("units");
+    const bool link = window_.flag("link");
+    PaintKey paint = FinishedPaint{key, w, h, measure, units, window_.v("font"), r.area_m2, link};
+    if (paint == paint_key_) return;
+    paint_key_ = std::move(paint);
+
+    const double mpp = render_image_->mpp * key.size.second / h;
+    show_picture(render_image_->image, w, h);
+    if (measure) {
+        text(12, 12, "nw", measurements_text(r, units), window_.font_size());
+        const ScaleBar bar = scale_bar(mpp, w, units);
+        const double y = h - 24;
+        line(20, y, 20 + bar.px, y, 3);
+        line(20, y - 5, 20, y + 5, 1);
+        line(20 + bar.px, y - 5, 20 + bar.px, y + 5, 1);
+        text(20, y - 8, "sw", bar.label, std::nullopt);
+    }
+    std::optional<int> snapped;
+    if (shortcut) snapped = window_.core().preview(r.code, key.az).angle;
+    const bool inspection = window_.v("mode") == "Silhouette" && !link;
+    window_.tk().call(widgets_.camera_text, "configure", "-text",
+                      camera_line(key.az, key.el, snapped, inspection));
+}
+
+}  // namespace view

@@ -1,0 +1,159 @@
+// The wind compass, its animation, the camera controls and full screen in the real window.
+#include "view/view_fixture.hpp"
+
+namespace view_test {
+namespace {
+
+class CompassTest : public ViewTest {
+  protected:
+    /// The wind arrow's end points, or none when the compass has no line.
+    std::optional<std::vector<double>> arrow() {
+        for (const auto& item : items(widgets().compass))
+            if (item.type == "line") return item.coords;
+        return std::nullopt;
+    }
+    void expect_arrow(double x0, double y0, double x1, double y1) {
+        const auto coords = arrow();
+        ASSERT_TRUE(coords);
+        ASSERT_EQ(coords->size(), 4u);
+        EXPECT_NEAR((*coords)[0], x0, 1e-6);
+        EXPECT_NEAR((*coords)[1], y0, 1e-6);
+        EXPECT_NEAR((*coords)[2], x1, 1e-6);
+        EXPECT_NEAR((*coords)[3], y1, 1e-6);
+    }
+    int pending_timers() {
+        return static_cast<int>(tk->call("after", "info").list(tk->raw()).size());
+    }
+};
+
+TEST_F(CompassTest, ArrowFollowsTheIncomingAngle) {
+    window->set("angle", "0");
+    settle();
+    expect_arrow(50, 8, 50, 37);
+    EXPECT_EQ(tk->text(widgets().compass, "itemcget", items(widgets().compass)[4].id, "-arrow"),
+              "last");
+    EXPECT_EQ(tk->text(widgets().compass, "itemcget", items(widgets().compass)[4].id, "-fill"),
+              "#d78939");
+    window->set("angle", "270");
+    settle();
+    expect_arrow(8, 50, 37, 50);
+    EXPECT_EQ(items(widgets().compass).size(), 6u);  // ring, nose, head, body, arrow, caption
+
+    window->set("wind", "0");
+    settle();
+    EXPECT_FALSE(arrow());
+    EXPECT_EQ(texts(widgets().compass), (std::vector<std::string>{"Nose", "Incoming wind"}));
+}
+
+TEST_F(CompassTest, AnimationSlidesTheArrowAndRestsItWhenOff) {
+    window->set_flag("animate", true);
+    window->animate_toggle();
+    EXPECT_EQ(view->phase(), 2);
+    wait_for([this] { return view->phase() == 10; }, "phase 10", 5s);
+    expect_arrow(82, 50, 53, 50);
+
+    wait_for([this] { return view->phase() == 6; }, "phase 6", 5s);
+    window->set_flag("animate", false);
+    window->animate_toggle();
+    EXPECT_EQ(view->phase(), 0);
+    EXPECT_FALSE(view->animating());
+    expect_arrow(92, 50, 63, 50);
+    window->set_flag("animate", true);
+    window->animate_toggle();
+    EXPECT_EQ(view->phase(), 2);
+    expect_arrow(90, 50, 61, 50);
+}
+
+TEST_F(CompassTest, AnimationNeverRunsTwoTicks) {
+    const int before = pending_timers();
+    window->set_flag("animate", true);
+    window->animate_toggle();
+    window->animate_toggle();
+    view->animate_tick();
+    EXPECT_EQ(pending_timers(), before + 1);
+    EXPECT_EQ(view->phase(), 6);
+    window->set_flag("animate", false);
+    window->animate_toggle();
+    EXPECT_EQ(pending_timers(), before);
+}
+
+TEST_F(CompassTest, DragRotatesFromThePressOnly) {
+    window->rotate(40, 40);  // no press yet
+    EXPECT_EQ(view->viewer()->az, 90.0);
+    EXPECT_TRUE(window->flag("link"));
+
+    window->camera(350, 0);
+    window->press(0, 0);
+    window->rotate(40, 0);
+    EXPECT_NEAR(view->viewer()->az, 8, 1e-9);
+    EXPECT_FALSE(window->flag("link"));
+    window->press(100, 100);
+    window->rotate(80, 100);
+    EXPECT_NEAR(view->viewer()->az, 359, 1e-9);
+    window->rotate(80, 10000);
+    EXPECT_EQ(view->viewer()->el, 89.0);
+    window->camera(0, 90);
+    window->rotate(80, 10000);
+    EXPECT_EQ(view->viewer()->el, 89.0);  // clamped at the first motion
+    window->rotate(80, -10000);
+    EXPECT_EQ(view->viewer()->el, -89.0);
+    settle();
+    EXPECT_EQ(view->render_requested()->el, -89.0);
+}
+
+TEST_F(CompassTest, WheelZoomLimitsAndResets) {
+    window->camera(90, 0);
+    window->wind_view();
+    EXPECT_TRUE(window->flag("link"));
+    for (int step = 0; step < 14; ++step) window->wheel(120);
+    EXPECT_LT(view->viewer()->zoom, 5.0);
+    window->wheel(120);
+    EXPECT_EQ(view->viewer()->zoom, 5.0);
+    EXPECT_TRUE(window->flag("link"));  // zoom leaves "Follow wind" alone
+    window->reset_zoom();
+    EXPECT_EQ(view->viewer()->zoom, 1.0);
+    for (int step = 0; step < 12; ++step) window->wheel(-120);
+    EXPECT_GT(view->viewer()->zoom, 0.25);
+    window->wheel(0);  // no delta zooms out
+    EXPECT_EQ(view->viewer()->zoom, 0.25);
+    settle();
+    EXPECT_EQ(view->render_key()->zoom, 0.25);
+}
+
+TEST_F(CompassTest, F11TwiceRestoresTheLayoutAndEscapeOutsideFullScreenDoesNothing) {
+    const auto slaves = [this] { return tk->text("pack", "slaves", window->explore_page()); };
+    const std::string normal = slaves();
+    ASSERT_EQ(normal, widgets().left + " " + widgets().right);
+    const auto key = [this](const char* sequence) {
+        tk->call("focus", "-force", ".");
+        tk->call("update");
+        tk->call("event", "generate", ".", sequence);
+        tk->drain();
+    };
+
+    key("<Escape>");
+    EXPECT_FALSE(window->full());
+    EXPECT_EQ(slaves(), normal);
+
+    key("<F11>");
+    EXPECT_TRUE(window->full());
+    EXPECT_EQ(slaves(), widgets().right);
+    key("<F11>");
+    EXPECT_FALSE(window->full());
+    EXPECT_EQ(slaves(), normal);
+    const std::string info = tk->text("pack", "info", widgets().left);
+    EXPECT_NE(info.find("-padx {0 10}"), std::string::npos) << info;
+    EXPECT_NE(info.find("-side left"), std::string::npos) << info;
+    EXPECT_NE(info.find("-fill y"), std::string::npos) << info;
+
+    // From another page, full screen shows the Explore page; Escape leaves it.
+    window->select(window->graphs_page());
+    window->fullscreen();
+    EXPECT_EQ(window->select(), window->explore_page());
+    key("<Escape>");
+    EXPECT_FALSE(window->full());
+    EXPECT_EQ(slaves(), normal);
+}
+
+}  // namespace
+}  // namespace view_test

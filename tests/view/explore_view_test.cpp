@@ -1,0 +1,220 @@
+// The view canvas and its render requests in the real window with the real worker.
+#include <signal.h>
+
+#include "view/render_async/render_key.hpp"
+#include "view/view_fixture.hpp"
+#include "view/view_rules.hpp"
+
+namespace view_test {
+namespace {
+
+TEST_F(ViewTest, SilhouetteShortcutShowsAtOnceWithoutAWorker) {
+    ASSERT_NE(view->viewer(), nullptr);
+    EXPECT_FALSE(view->viewer()->worker_pid());
+    EXPECT_EQ(view->requests(), 0);
+    EXPECT_EQ(view->render_key(), view->render_requested());
+    EXPECT_EQ(camera_text(),
+              "Camera: 90° azimuth / 0° elevation · drag to rotate, scroll to zoom · silhouette at "
+              "90° (nearest 5°)");
+    EXPECT_NE(picture_item(), "");
+    const auto [rw, rh] = view::render_size(canvas_width(), canvas_height());
+    EXPECT_EQ(view->render_key()->size, std::make_pair(rw, rh));
+
+    window->camera(90, 0);  // a preset turns "Follow wind" off
+    settle();
+    EXPECT_EQ(camera_text(),
+              "Camera: 90° azimuth / 0° elevation · drag to rotate, scroll to zoom · silhouette at "
+              "90° (nearest 5°) · inspection view; calculations still use wind direction");
+    EXPECT_FALSE(view->viewer()->worker_pid());
+}
+
+TEST_F(ViewTest, ShadedModelIsRenderedOnceAndPaintedStretchedToTheCanvas) {
+    window->set("mode", "Shaded model");
+    settle();
+    EXPECT_EQ(view->requests(), 1);
+    EXPECT_EQ(camera_text(), PREPARING);
+    EXPECT_EQ(texts(widgets().view), std::vector<std::string>{"Silhouette preview"});
+    EXPECT_TRUE(view->polling());
+    wait_rendered();
+    EXPECT_EQ(view->requests(), 1);
+    EXPECT_TRUE(view->viewer()->worker_pid());
+    EXPECT_EQ(camera_text(), "Camera: 90° azimuth / 0° elevation · drag to rotate, scroll to zoom");
+    const std::string photo = tk->text(widgets().view, "itemcget", picture_item(), "-image");
+    EXPECT_EQ(tk->to_int(tk->call("image", "width", photo)), canvas_width());
+    EXPECT_EQ(tk->to_int(tk->call("image", "height", photo)), canvas_height());
+    EXPECT_FALSE(view->polling());
+
+    // An input that changes nothing the canvas shows repaints nothing.
+    const std::string painted = picture_item();
+    window->set("rho", "1.3");
+    settle();
+
+    EXPECT_EQ(picture_item(), painted);
+    // Measurements (on at start) and units repaint without a new render.
+    ASSERT_TRUE(window->flag("measure"));
+    EXPECT_EQ(items(widgets().view).size(), 6u);
+    window->set_flag("measure", false);
+    settle();
+    EXPECT_NE(picture_item(), painted);
+    EXPECT_EQ(items(widgets().view).size(), 1u);
+    const std::string measured = picture_item();
+    window->set("units", "US customary");
+    settle();
+    EXPECT_NE(picture_item(), measured);
+    EXPECT_EQ(view->requests(), 1);
+}
+
+TEST_F(ViewTest, ElevationDecidesBetweenShortcutAndRender) {
+    window->camera(90, 0.005);
+    settle();
+    EXPECT_EQ(view->requests(), 0);
+    EXPECT_FALSE(view->viewer()->worker_pid());
+    EXPECT_NE(camera_text().find("(nearest 5°)"), std::string::npos);
+
+    const std::pair<double, const char*> tilted[] = {
+        {0.01, "Silhouette preview"}, {0.02, "Preview only · horizontal silhouette"}};
+    int requests = 0;
+    for (const auto& [el, caption] : tilted) {
+        window->camera(90, el);
+        settle();
+        EXPECT_EQ(view->requests(), ++requests) << el;
+        EXPECT_EQ(camera_text(), PREPARING) << el;
+        EXPECT_EQ(texts(widgets().view), std::vector<std::string>{caption}) << el;
+    }
+    wait_rendered();
+    EXPECT_EQ(camera_text(),
+              "Camera: 90° azimuth / 0° elevation · drag to rotate, scroll to zoom · inspection "
+              "view; calculations still use wind direction");
+}
+
+TEST_F(ViewTest, GroundGridInSilhouetteModeIsRendered) {
+    window->set_flag("grid", true);
+    settle();
+    EXPECT_EQ(view->requests(), 1);
+    wait_rendered();
+    EXPECT_TRUE(view->render_key()->grid);
+}
+
+TEST_F(ViewTest, CalmAirFacesTheNoseAndHasNoProjectedArea) {
+    window->set("wind", "0");
+    window->set_flag("measure", true);
+    settle();
+    EXPECT_EQ(view->viewer()->az, 0.0);
+    const auto shown = texts(widgets().view);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].substr(shown[0].rfind('\n') + 1), "Wind projected area: —");
+    EXPECT_NE(shown[0].find(" m   Width "), std::string::npos);
+    EXPECT_EQ(camera_text().rfind("Camera: 0° azimuth", 0), 0u);
+}
+
+TEST_F(ViewTest, MeasurementsInFeetWithAOneFootBar) {
+    window->set("units", "US customary");
+    window->set_flag("measure", true);
+    settle();
+    const auto shown = texts(widgets().view);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].rfind("Length ", 0), 0u);
+    EXPECT_NE(shown[0].find(" ft   Width "), std::string::npos);
+    EXPECT_NE(shown[0].find(" ft²"), std::string::npos);
+    EXPECT_EQ(shown[1], "1 ft");
+}
+
+TEST_F(ViewTest, ScaleBarIsHalvedWhenTooLongForTheCanvas) {
+    // A narrow, tall window with fixed framing at the largest zoom: one metre is
+    // zoom × height / 5 canvas pixels, more than 0.7 of the width.
+    tk->call("wm", "geometry", ".", "1000x990");
+    wait_for([this] { return canvas_width() < 700; }, "the narrow window");
+    window->set("framing", "Fixed scale");
+    window->set_flag("measure", true);
+    for (int step = 0; step < 15; ++step) window->wheel(120);
+    settle();
+    const int w = canvas_width(), h = canvas_height();
+    const double metre = 5.0 * h / 5.0;
+    ASSERT_GT(metre, 0.7 * w);
+    const auto shown = items(widgets().view);
+    ASSERT_EQ(shown.size(), 6u);  // picture, text, bar, two ticks, label
+    EXPECT_EQ(shown[5].text, "0.5 m");
+    ASSERT_EQ(shown[2].coords.size(), 4u);
+    EXPECT_NEAR(shown[2].coords[2] - shown[2].coords[0], metre / 2, 1e-6);
+    EXPECT_EQ(shown[2].coords[1], h - 24);
+}
+
+TEST_F(ViewTest, CameraLineOfATiltedRender) {
+    window->camera(359.7, -12.5);
+    window->set("mode", "Wireframe");
+    settle();
+    wait_rendered();
+    EXPECT_EQ(camera_text(),
+              "Camera: 360° azimuth / -12° elevation · drag to rotate, scroll to zoom");
+}
+
+TEST_F(ViewTest, ReplyForAKeyNoLongerWantedIsDropped) {
+    window->set("mode", "Shaded model");
+    window->update();
+    ASSERT_TRUE(view->viewer()->inflight);
+    window->set("mode", "Silhouette");
+    window->update();  // the shortcut, while the render is still in flight
+    const auto shortcut = view->render_key();
+    EXPECT_FALSE(view->viewer()->desired);
+    wait_for([this] { return !view->viewer()->inflight; }, "the dropped reply");
+    tk->drain();
+    EXPECT_EQ(view->render_key(), shortcut);
+    EXPECT_EQ(view->render_key()->mode, "Silhouette");
+    EXPECT_NE(camera_text().find("(nearest 5°)"), std::string::npos);
+    EXPECT_EQ(view->requests(), 1);
+}
+
+TEST_F(ViewTest, ReturningToTheFinishedPictureNeedsNoRequest) {
+    window->set("mode", "Shaded model");
+    settle();
+    wait_rendered();
+    const auto shaded = view->render_key();
+    window->set("mode", "Wireframe");
+    window->update();
+    EXPECT_EQ(view->requests(), 2);
+    window->set("mode", "Shaded model");
+    window->update();  // back while the wireframe is still in flight
+    EXPECT_EQ(view->requests(), 2);
+    EXPECT_EQ(camera_text().rfind("Camera: ", 0), 0u);
+    // The wireframe, still awaited, replaces the held picture on arrival; the
+    // current view is then asked for again.
+    wait_for([this] { return view->requests() == 3; }, "the second request of the shaded view");
+    EXPECT_EQ(view->render_requested(), shaded);
+    EXPECT_EQ(view->render_key()->mode, "Wireframe");
+    EXPECT_EQ(camera_text(), PREPARING);
+    wait_rendered();
+    EXPECT_EQ(view->render_key(), shaded);
+}
+
+TEST_F(ViewTest, KilledWorkerShowsTheFailureAndTheNextViewChangeRecovers) {
+    window->set("mode", "Shaded model");
+    window->update();
+    const auto pid = view->viewer()->worker_pid();
+    ASSERT_TRUE(pid);
+    ASSERT_EQ(kill(*pid, SIGKILL), 0);
+    wait_for([this] { return camera_text() == UNAVAILABLE; }, "the failure text");
+    EXPECT_EQ(status(), render_async::STOPPED_TEXT);
+    EXPECT_EQ(view->render_error(), std::string(render_async::STOPPED_TEXT));
+    EXPECT_EQ(texts(widgets().view), std::vector<std::string>{"Silhouette preview"});
+
+    // Leaving the page and coming back shows the same failure; nothing is requested.
+    window->select(window->compare_page());
+    settle();
+    window->select(window->explore_page());
+    settle();
+    EXPECT_EQ(camera_text(), UNAVAILABLE);
+    EXPECT_EQ(view->requests(), 1);
+
+    // Through the silhouette and straight back: the failed view is tried again.
+    window->set("mode", "Silhouette");
+    settle();
+    window->set("mode", "Shaded model");
+    settle();
+    EXPECT_EQ(view->requests(), 2);
+    wait_rendered();
+    EXPECT_NE(view->viewer()->worker_pid(), pid);
+    EXPECT_FALSE(view->render_error());
+}
+
+}  // namespace
+}  // namespace view_test
