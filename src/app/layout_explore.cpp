@@ -8,6 +8,18 @@ namespace {
 
 using Words = std::vector<std::string>;
 
+// A labelled frame of field rows whose entry column takes the extra width.
+std::string field_panel(tk::Interp& tk, const std::string& path, const std::string& text) {
+    tk.call("ttk::labelframe", path, "-text", text, "-padding", 6);
+    tk.call("grid", "columnconfigure", path, 1, "-weight", 1);
+    return path;
+}
+
+// A widget across both columns of a field panel, aligned to the west.
+void span_row(tk::Interp& tk, const std::string& widget, int row) {
+    tk.call("grid", widget, "-row", row, "-column", 0, "-columnspan", 2, "-sticky", "w");
+}
+
 }  // namespace
 
 void App::ui_controls() {
@@ -126,28 +138,24 @@ void App::ui_controls_inputs(const std::string& c) {
 }
 
 void App::ui_motion_panel(const std::string& c) {
-    motion_frame_ = tk::child(c, "motion_frame");
-    tk_.call("ttk::labelframe", motion_frame_, "-text", "Animal motion", "-padding", 6);
-    tk_.call("grid", "columnconfigure", motion_frame_, 1, "-weight", 1);
+    motion_frame_ = field_panel(tk_, tk::child(c, "motion_frame"), "Animal motion");
     field(motion_frame_, "Animal speed (mph)", "walking", 0);
     field(motion_frame_, "Animal heading (°)", "heading", 1);
     field(motion_frame_, "Wind FROM (°)", "bearing", 2);
     const std::string note = tk::child(motion_frame_, "note");
     tk_.call("ttk::label", note, "-text", "0° N · 90° E · 180° S · 270° W", "-style",
              "Muted.TLabel");
-    tk_.call("grid", note, "-row", 3, "-column", 0, "-columnspan", 2, "-sticky", "w");
+    span_row(tk_, note, 3);
 }
 
 void App::ui_advanced_panel(const std::string& c) {
-    adv_frame_ = tk::child(c, "adv_frame");
-    tk_.call("ttk::labelframe", adv_frame_, "-text", "Assumptions", "-padding", 6);
-    tk_.call("grid", "columnconfigure", adv_frame_, 1, "-weight", 1);
+    adv_frame_ = field_panel(tk_, tk::child(c, "adv_frame"), "Assumptions");
     field(adv_frame_, "Air density (kg/m³)", "rho", 0);
     field(adv_frame_, "Hypothetical Cd", "cd", 1);
     const std::string check = tk::child(adv_frame_, "sensitivity");
     tk_.call("ttk::checkbutton", check, "-text", "Coefficient sensitivity", "-variable",
              var_name("sensitivity"));
-    tk_.call("grid", check, "-row", 2, "-column", 0, "-columnspan", 2, "-sticky", "w");
+    span_row(tk_, check, 2);
     field(adv_frame_, "Low Cd", "low", 3);
     field(adv_frame_, "High Cd", "high", 4);
 }
