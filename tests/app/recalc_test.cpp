@@ -20,11 +20,18 @@ class RecalcTest : public WindowTest {
 
 TEST_F(RecalcTest, FiveChangesFiftyMillisecondsApartGiveOneRun) {
     const int runs = window->runs();
+    auto last = std::chrono::steady_clock::now();
+    auto longest = std::chrono::steady_clock::duration::zero();
     for (const char* speed : {"16", "17", "18", "19", "20"}) {
         window->set("wind", speed);
+        const auto now = std::chrono::steady_clock::now();
+        longest = std::max(longest, now - last);
+        last = now;
         EXPECT_TRUE(window->pending());
         run_for(50);
     }
+    // A machine that stalls the loop past the 90 ms cannot show the debounce.
+    if (longest > 85ms) GTEST_SKIP() << "event loop stalled between changes";
     EXPECT_EQ(window->runs(), runs) << "each change restarts the 90 ms";
     settle();
     EXPECT_EQ(window->runs(), runs + 1);
