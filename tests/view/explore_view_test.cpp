@@ -216,5 +216,34 @@ TEST_F(ViewTest, KilledWorkerShowsTheFailureAndTheNextViewChangeRecovers) {
     EXPECT_FALSE(view->render_error());
 }
 
+TEST_F(ViewTest, ReplyArrivingOnAnotherPageIsKeptAndPaintedOnReturn) {
+    window->set("mode", "Shaded model");
+    window->update();
+    window->select(window->compare_page());
+    wait_for([this] { return !view->viewer()->inflight; }, "the reply");
+    tk->drain();
+    EXPECT_EQ(view->render_key(), view->render_requested());
+    EXPECT_EQ(camera_text(), PREPARING);
+    window->select(window->explore_page());
+    settle();
+    EXPECT_EQ(camera_text(), "Camera: 90° azimuth / 0° elevation · drag to rotate, scroll to zoom");
+    EXPECT_EQ(view->requests(), 1);
+}
+
+class TinyCanvasTest : public ViewTest {
+  protected:
+    void before_start() override {
+        tk->call("pack", "configure", widgets().view, "-expand", 0, "-fill", "x");
+        tk->call(widgets().view, "configure", "-height", 9);
+    }
+};
+
+TEST_F(TinyCanvasTest, CanvasNineHighDrawsNothingAndMakesNoClient) {
+    ASSERT_EQ(canvas_height(), 9);
+    EXPECT_EQ(view->viewer(), nullptr);
+    EXPECT_TRUE(items(widgets().view).empty());
+    EXPECT_EQ(camera_text(), "");
+}
+
 }  // namespace
 }  // namespace view_test

@@ -45,10 +45,14 @@ class ViewTest : public ::testing::Test {
         view = window->explore_view();
         ASSERT_NE(view, nullptr);
         view->set_worker_executable(std::filesystem::path(QV_TEST_OUTPUT_DIR) / "quorvane");
-        wait_for([this] { return canvas_width() >= 10 && canvas_height() >= 10; },
+        before_start();
+        wait_for([this] { return tk->to_bool(tk->call("winfo", "ismapped", widgets().view)); },
                  "the view canvas", 10s);
         settle();
     }
+
+    /// Runs after the window is built, before its first recalculation.
+    virtual void before_start() {}
 
     void TearDown() override {
         window.reset();
