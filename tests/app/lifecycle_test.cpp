@@ -2,7 +2,6 @@
 // real window.
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <thread>
 
 #include <unistd.h>
@@ -15,6 +14,13 @@ namespace app_test {
 namespace {
 
 namespace fs = std::filesystem;
+
+/// The text with every digit turned into 9: the shape of a log line.
+std::string shape(std::string text) {
+    for (char& c : text)
+        if (c >= '0' && c <= '9') c = '9';
+    return text;
+}
 
 /// Records what the save dialog was asked for and answers it.
 class SaveDialogs : public FakeDialogs {
@@ -112,6 +118,8 @@ TEST_F(LifecycleTest, CancelledOrFailedExportWritesNothingAndTheWindowGoesOn) {
 
 TEST_F(LifecycleTest, ResetRestoresTheInputsWithOneRecalculation) {
     auto& app = *window;
+    // On the Compare page the mesh modes and the ground grid start no renderer.
+    app.select(app.compare_page());
     const std::pair<const char*, const char*> changed[] = {
         {"wind", "33"},          {"angle", "135"},      {"rho", "1.1"},
         {"cd", "1.2"},           {"scale", "1.5"},      {"low", "0.9"},
@@ -288,9 +296,8 @@ TEST_F(LifecycleTest, TimingLogCreatesItsFolderAndWritesOneLine) {
     ASSERT_FALSE(fs::exists(home.path() / ".quorvane"));
     window->log_timing("Chart failed: boom");
     const std::string text = read_file(log_file());
-    EXPECT_TRUE(std::regex_match(
-        text, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d 0\.2\.10 Chart failed: boom\n)")))
-        << text;
+    EXPECT_EQ(shape(text), "9999-99-99 99:99:99 9.9.99 Chart failed: boom\n");
+    EXPECT_NE(text.find(" 0.2.10 "), std::string::npos) << text;
 }
 
 TEST_F(LifecycleTest, AStalledEventLoopIsLoggedWithThePageOnShow) {
@@ -300,9 +307,9 @@ TEST_F(LifecycleTest, AStalledEventLoopIsLoggedWithThePageOnShow) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1300));
     wait_for([&] { return fs::exists(log_file()); }, "the heartbeat's line");
     const std::string text = read_file(log_file());
-    EXPECT_TRUE(std::regex_match(
-        text, std::regex(R"(\S+ \S+ 0\.2\.10 Event loop delayed 1\.\d\ds; page 1\n)")))
-        << text;
+    EXPECT_EQ(shape(text), "9999-99-99 99:99:99 9.9.99 Event loop delayed 9.99s; page 9\n");
+    EXPECT_NE(text.find(" 0.2.10 Event loop delayed 1."), std::string::npos) << text;
+    EXPECT_NE(text.find("s; page 1\n"), std::string::npos) << text;
 }
 
 TEST_F(LifecycleTest, AnUnwritableLogDoesNotStopTheWindow) {
