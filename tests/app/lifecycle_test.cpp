@@ -293,7 +293,8 @@ TEST_F(LifecycleTest, AnOpenerThatCannotStartShowsTheSecondDialog) {
 }
 
 TEST_F(LifecycleTest, TimingLogCreatesItsFolderAndWritesOneLine) {
-    ASSERT_FALSE(fs::exists(home.path() / ".quorvane"));
+    // A slow start may already have logged a stall: start without the folder.
+    fs::remove_all(home.path() / ".quorvane");
     window->log_timing("Chart failed: boom");
     const std::string text = read_file(log_file());
     EXPECT_EQ(shape(text), "9999-99-99 99:99:99 9.9.99 Chart failed: boom\n");
@@ -303,6 +304,7 @@ TEST_F(LifecycleTest, TimingLogCreatesItsFolderAndWritesOneLine) {
 TEST_F(LifecycleTest, AStalledEventLoopIsLoggedWithThePageOnShow) {
     window->select(window->compare_page());
     settle();
+    fs::remove_all(home.path() / ".quorvane");  // any stall of a slow start
     // Keep the loop from running its timers for longer than a second.
     std::this_thread::sleep_for(std::chrono::milliseconds(1300));
     wait_for([&] { return fs::exists(log_file()); }, "the heartbeat's line");
