@@ -29,8 +29,10 @@ class TempFile {
         static std::atomic<unsigned> counter{0};
         const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
         for (int attempt = 0; attempt < 100; ++attempt) {
-            path_ = folder /
-                    fmt::format(".{}.{}-{}.tmp", target.filename().string(), ::getpid(), counter++);
+            // A long name is shortened so that the temporary name stays within the
+            // file system's name limit whenever the target's own name does.
+            path_ = folder / fmt::format(".{}.{}-{}.tmp", target.filename().string().substr(0, 200),
+                                         ::getpid(), counter++);
             // 0666 less the umask, like any new file of the user's.
             fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd_ >= 0 || errno != EEXIST) break;

@@ -254,6 +254,15 @@ TEST(WriteFileAtomic, ReplacesTheFileWhole) {
     EXPECT_TRUE(other_files(dir.path(), "chart.png").empty());
 }
 
+TEST(WriteFileAtomic, NameNearTheLimitStillSaves) {
+    TempDir dir;
+    const std::string name = std::string(245, 'a') + ".png";
+    const std::vector<std::uint8_t> bytes = {7, 8, 9};
+    write_file_atomic(dir / name, bytes);
+    EXPECT_EQ(file_bytes(dir / name), bytes);
+    EXPECT_TRUE(other_files(dir.path(), name).empty());
+}
+
 TEST(WriteFileAtomic, ReadOnlyFolderThrowsAndKeepsTheOldFile) {
     TempDir dir;
     const auto path = dir / "chart.png";
