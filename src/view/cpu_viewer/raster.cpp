@@ -11,19 +11,26 @@ namespace cpu_viewer {
 namespace {
 
 constexpr Rgb BASE{189, 176, 153};
-constexpr float EDGE_BAND = 0.85f;  // pixels inside an edge drawn as wire
+constexpr double EDGE_BAND = 0.85;  // pixels inside an edge drawn as wire
 
 std::uint8_t channel(double base, double sh) {
     return std::uint8_t(std::clamp(base * sh, 0.0, 255.0));
 }
 
+// The texture as the inner loop reads it, taken out of the image once per part.
+struct Texels {
+    const std::uint8_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+};
+
 // Nearest texel with repeating coordinates; v = 0 is the picture's bottom row.
-const std::uint8_t* texel(const imaging::Image& tex, double u, double v) {
+inline const std::uint8_t* texel(const Texels& tex, double u, double v) {
     const double fu = u - scan::floor_of(u);
     const double fv = v - scan::floor_of(v);
     const int col = int(std::min(double(tex.width - 1), scan::floor_of(fu * tex.width)));
     const int row = int(std::min(double(tex.height - 1), scan::floor_of((1.0 - fv) * tex.height)));
-    return tex.pixels.data() + (std::size_t(row) * tex.width + col) * 4;
+    return tex.pixels + (std::size_t(row) * tex.width + col) * 4;
 }
 
 struct Context {
@@ -65,53 +72,70 @@ void rasterise_band(const Context& c, int y_lo, int y_hi, const Faces& faces) {
     const int h = c.buf.h;
     float* depth = c.buf.depth.data();
     std::uint8_t* rgb = c.buf.rgb.data();
+    const Vec3f* projected = c.projected.data();
+    const float* shade = c.shade.data();
+    const Rgb ink = c.ink;
+    const Rgb bg = c.bg;
+    Texels tex;
+    const Vec2f* uv = nullptr;
+    if constexpr (TEXTURED) {
+        uv = c.part.uvs->data();
+        tex = {c.part.texture->pixels.data(), c.part.texture->width, c.part.texture->height};
+    }
     faces([&](const Face& f) {
-        const Vec3f& a = c.projected[f[0]];
-        const Vec3f& b = c.projected[f[1]];
-        const Vec3f& cc = c.projected[f[2]];
+        // Copies, not references: the byte writes below could alias anything, and the
+        // compiler would read every corner value again for each pixel.
+        const Vec3f a = projected[f[0]];
+        const Vec3f b = projected[f[1]];
+        const Vec3f cc = projected[f[2]];
         const scan::Box box = scan::box_of(a, b, cc, w, h);
         if (!box.meets(y_lo, y_hi)) return;
         const scan::Weights wt(a, b, cc);
         if (wt.degenerate()) return;
 
-        // Distance to each edge's line per unit of the opposite corner's weight; worked
-        // out on the face's first drawn pixel, as most faces draw none.
-        double k_bc = -1, k_ac = 0, k_ab = 0;
-        const auto edge_factors = [&] {
+        // Doubled area and edge lengths for the distance to each edge's line; worked out
+        // on the face's first drawn pixel, as most faces draw none.
+        double area = -1, len_bc = 0, len_ac = 0, len_ab = 0;
+        const auto edge_lengths = [&] {
             const auto length = [](const Vec3f& p, const Vec3f& q) {
                 const float dx = p[0] - q[0];
                 const float dy = p[1] - q[1];
                 return double(std::max(std::sqrt(dx * dx + dy * dy), 1e-8f));
             };
-            const double area = std::abs(wt.den);
-            k_bc = area / length(b, cc);
-            k_ac = area / length(a, cc);
-            k_ab = area / length(a, b);
+            area = std::abs(wt.den);
+            len_bc = length(b, cc);
+            len_ac = length(a, cc);
+            len_ab = length(a, b);
         };
-        const Vec2f* uv = nullptr;
-        if constexpr (TEXTURED) uv = c.part.uvs->data();
+        float sa = 0, sb = 0, sc = 0;
+        Vec2f ua{}, ub{}, uc{};
+        if constexpr (M == Mode::Shaded || M == Mode::Textured) {
+            sa = shade[f[0]], sb = shade[f[1]], sc = shade[f[2]];
+        }
+        if constexpr (TEXTURED) ua = uv[f[0]], ub = uv[f[1]], uc = uv[f[2]];
 
         scan::for_each_inside(
             box, wt, y_lo, y_hi, [&](int x, int y, double la, double lb, double lc) {
                 const std::size_t i = std::size_t(y) * w + x;
                 const double zz = la * a[2] + lb * b[2] + lc * cc[2];
                 if (!(zz >= depth[i])) return;
-                Rgb colour = c.ink;
+                Rgb colour = ink;
                 if constexpr (M == Mode::Wireframe) {
-                    if (k_bc < 0) edge_factors();
-                    const double nearest = std::min({la * k_bc, lb * k_ac, lc * k_ab});
-                    colour = nearest <= EDGE_BAND ? c.ink : c.bg;
+                    if (area < 0) edge_lengths();
+                    const double nearest =
+                        std::min({la * area / len_bc, lb * area / len_ac, lc * area / len_ab});
+                    colour = nearest <= EDGE_BAND ? ink : bg;
                 } else if constexpr (M != Mode::Silhouette) {
                     Rgb base = BASE;
                     if constexpr (TEXTURED) {
-                        const double u = la * uv[f[0]][0] + lb * uv[f[1]][0] + lc * uv[f[2]][0];
-                        const double v = la * uv[f[0]][1] + lb * uv[f[1]][1] + lc * uv[f[2]][1];
+                        const double u = la * ua[0] + lb * ub[0] + lc * uc[0];
+                        const double v = la * ua[1] + lb * ub[1] + lc * uc[1];
                         if (!std::isfinite(u) || !std::isfinite(v)) return;
-                        const std::uint8_t* t = texel(*c.part.texture, u, v);
+                        const std::uint8_t* t = texel(tex, u, v);
                         if (t[3] < 128) return;  // see-through: neither colours nor hides
                         base = {t[0], t[1], t[2]};
                     }
-                    const double sh = la * c.shade[f[0]] + lb * c.shade[f[1]] + lc * c.shade[f[2]];
+                    const double sh = la * sa + lb * sb + lc * sc;
                     colour = {channel(base.r, sh), channel(base.g, sh), channel(base.b, sh)};
                 }
                 depth[i] = float(zz);

@@ -102,7 +102,7 @@ struct Weights {
     float den = 0.0f;  // twice the signed screen area, single precision
     double a_a = 0, b_a = 0, a_b = 0, b_b = 0;
     double cx = 0, cy = 0;
-    double inv = 0;
+    double den_d = 0;
 
     Weights(const Vec3f& a, const Vec3f& b, const Vec3f& c)
         : den((b[1] - c[1]) * (a[0] - c[0]) + (c[0] - b[0]) * (a[1] - c[1])),
@@ -112,7 +112,7 @@ struct Weights {
           b_b(a[0] - c[0]),
           cx(c[0]),
           cy(c[1]),
-          inv(1.0 / double(den)) {}
+          den_d(den) {}
 
     bool degenerate() const { return !(std::abs(den) > DEGENERATE); }
 };
@@ -129,8 +129,8 @@ inline void for_each_inside(const Box& box, const Weights& wt, int y_lo, int y_h
         const double row_b = wt.b_b * dy;
         for (int x = box.x0; x <= box.x1; ++x) {
             const double dx = (x + 0.5) - wt.cx;
-            const double wa = (wt.a_a * dx + row_a) * wt.inv;
-            const double wb = (wt.a_b * dx + row_b) * wt.inv;
+            const double wa = (wt.a_a * dx + row_a) / wt.den_d;
+            const double wb = (wt.a_b * dx + row_b) / wt.den_d;
             const double wc = 1.0 - wa - wb;
             if (wa >= TOLERANCE && wb >= TOLERANCE && wc >= TOLERANCE) fn(x, y, wa, wb, wc);
         }

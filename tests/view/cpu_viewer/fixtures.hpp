@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "analysis_core/core.hpp"
 #include "imaging/image.hpp"
 #include "view/cpu_viewer/mesh.hpp"
 
@@ -88,6 +89,20 @@ inline MeshPart bumpy_sphere(int n, double radius = 1.0) {
     part.texture = std::move(tex);
     part.material = "Skin";
     return part;
+}
+
+/// The code of the model with the largest mesh file in the register.
+inline std::string largest_model(const analysis_core::Core& core) {
+    std::string largest;
+    std::uintmax_t size = 0;
+    for (const auto& entry : core.models()) {
+        const auto bytes = std::filesystem::file_size(core.base() / entry.obj());
+        if (bytes > size) {
+            size = bytes;
+            largest = entry.code;
+        }
+    }
+    return largest;
 }
 
 }  // namespace cpu_viewer::testing

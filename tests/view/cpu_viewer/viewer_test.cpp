@@ -281,15 +281,7 @@ TEST(ViewerRender, ThreadedRenderEqualsTheReferenceOnTheLargestSampleModel) {
         GTEST_SKIP() << "no sample data under " << base;
     }
     const analysis_core::Core core(base);
-    std::string largest;
-    std::uintmax_t size = 0;
-    for (const auto& entry : core.models()) {
-        const auto bytes = std::filesystem::file_size(core.base() / entry.obj());
-        if (bytes > size) {
-            size = bytes;
-            largest = entry.code;
-        }
-    }
+    const std::string largest = testing::largest_model(core);
     Viewer reference(core, 1);
     Viewer banded(core, 0);
     for (Viewer* v : {&reference, &banded}) {
