@@ -20,15 +20,17 @@ TubeStyle style(int around, int along, double detail) {
     return s;
 }
 
-void leg_and_foot(Mesh& mesh, double y, double detail) {
+// `x` shifts the leg fore or aft, so that a stride shows both legs from the side.
+void leg_and_foot(Mesh& mesh, double x, double y, double detail) {
     TubeStyle s = style(24, 32, detail);
     // Feathered thigh into the body, bare shank down to the foot.
-    tube(mesh, "Feathers", {{{0.02, y, 0.46}, 0.075, 0.09}, {{0.0, y, 0.33}, 0.05, 0.06}}, s);
+    tube(mesh, "Feathers",
+         {{{0.02 + 0.3 * x, y, 0.46}, 0.075, 0.09}, {{0.6 * x, y, 0.33}, 0.05, 0.06}}, s);
     s.up_hint = {1, 0, 0};
     tube(mesh, "Legs",
-         {{{0.0, y, 0.36}, 0.03, 0.03},
-          {{0.01, y, 0.2}, 0.02, 0.02},
-          {{0.02, y, 0.03}, 0.018, 0.018}},
+         {{{0.6 * x, y, 0.36}, 0.03, 0.03},
+          {{0.01 + 0.85 * x, y, 0.2}, 0.02, 0.02},
+          {{0.02 + x, y, 0.03}, 0.018, 0.018}},
          s);
     const double r = 0.011;
     TubeStyle toe = style(16, 12, detail);
@@ -37,7 +39,7 @@ void leg_and_foot(Mesh& mesh, double y, double detail) {
     for (double a : {-28.0, 0.0, 28.0, 180.0}) {
         double len = a == 180.0 ? 0.06 : (a == 0.0 ? 0.12 : 0.1);
         Vec3 dir{std::cos(a * DEG), std::sin(a * DEG) * (y > 0 ? 1 : -1), 0};
-        Vec3 root{0.02, y, r};
+        Vec3 root{0.02 + x, y, r};
         tube(mesh, "Legs",
              {{root + Vec3{0, 0, 0.006}, r * 1.2, r * 1.2}, {root + dir * len, r * 0.8, r}}, toe);
     }
@@ -57,12 +59,14 @@ double build_turkey(Mesh& mesh, double detail) {
         ellipsoid(mesh, "Feathers", {-0.08, s * 0.27, 0.5}, {0.36, 0, -0.1}, {0, 0.05, 0},
                   {0.03, 0, 0.17}, n(64), n(40));
     }
-    // The fanned tail: feathers radiating from the rump in a near-upright plane.
+    // The fanned tail: feathers radiating from the rump, cupped so that the outer ones sweep
+    // back and the fan still reads as a fan from the side.
     const Vec3 hub{-0.4, 0, 0.62};
     const int feathers = 19;
     for (int k = 0; k < feathers; ++k) {
         double a = (-80.0 + 160.0 * k / (feathers - 1)) * DEG;
-        Vec3 dir = normalized(Vec3{-0.35, std::sin(a), std::cos(a)});
+        const double side = std::sin(a);
+        Vec3 dir = normalized(Vec3{-0.3 - 0.65 * side * side, side, std::cos(a)});
         TubeStyle s = style(20, 24, detail);
         s.up_hint = {1, 0, 0};
         tube(mesh, "Feathers",
@@ -96,7 +100,8 @@ double build_turkey(Mesh& mesh, double detail) {
          soft);
     // The beard hanging from the breast.
     tube(mesh, "Beak", {{{0.36, 0, 0.62}, 0.012, 0.012}, {{0.38, 0, 0.48}, 0.008, 0.008}}, beak);
-    for (double y : {0.09, -0.09}) leg_and_foot(mesh, y, detail);
+    leg_and_foot(mesh, 0.08, 0.09, detail);
+    leg_and_foot(mesh, -0.07, -0.09, detail);
     return -0.05;
 }
 

@@ -188,7 +188,8 @@ void leg(Mesh& mesh, const Quadruped& q, Vec3 hip, bool hind) {
     std::vector<Ring> rings;
     if (hind) {
         rings = {{hip, 2.0 * r, 3.0 * r},
-                 {{hip.x + 0.035 * L, y, under + 0.14 * q.depth}, 1.45 * r, 1.8 * r},
+                 // The stifle stays tucked into the flank instead of bulging below it.
+                 {{hip.x + 0.015 * L, y, under + 0.2 * q.depth}, 1.4 * r, 1.55 * r},
                  {{hip.x - 0.04 * L, y, knee}, 0.95 * r, 1.25 * r},
                  {{hip.x - 0.03 * L, y, fetlock}, 0.95 * r, 1.05 * r},
                  {{hip.x - 0.015 * L, y, q.hoof_h + 0.01}, 0.8 * r, 0.85 * r}};
@@ -334,9 +335,12 @@ Frame build_quadruped(Mesh& mesh, const Quadruped& q) {
     horns(mesh, q, n);
     const double xf = section_x(q, 0.88) - 0.03 * q.body_length;
     const double xh = section_x(q, 0.12);
+    // The left legs stand a little wider apart than the right ones, as in a relaxed stance,
+    // so that all four legs show from the side.
     for (double s : {1.0, -1.0}) {
-        leg(mesh, q, {xf, s * q.stance, q.withers - 0.4 * q.depth}, false);
-        leg(mesh, q, {xh, s * q.stance, q.rump - 0.3 * q.depth}, true);
+        const double stride = s > 0 ? 0.075 * q.body_length : 0.0;
+        leg(mesh, q, {xf + stride, s * q.stance, q.withers - 0.4 * q.depth}, false);
+        leg(mesh, q, {xh - stride, s * q.stance, q.rump - 0.3 * q.depth}, true);
     }
     tail(mesh, q);
     if (q.udder) udder(mesh, q);
