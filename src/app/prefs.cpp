@@ -1,5 +1,7 @@
 #include "app/prefs.hpp"
 
+#include "imaging/image.hpp"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -80,22 +82,11 @@ bool save_prefs(const std::filesystem::path& file, const std::string& text) {
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
     if (error) return false;
-    const std::filesystem::path temp =
-        file.parent_path() / (file.filename().string() + ".tmp" + std::to_string(getpid()));
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out << text;
-        out.flush();
-        if (!out) {
-            out.close();
-            std::filesystem::remove(temp, error);
-            return false;
-        }
-    }
-    std::filesystem::rename(temp, file, error);
-    if (error) {
-        std::filesystem::remove(temp, error);
+    try {
+        // Written whole or not at all, and flushed to disk before the rename.
+        imaging::write_file_atomic(
+            file, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    } catch (const std::exception&) {
         return false;
     }
     return true;
