@@ -1,5 +1,5 @@
-// A worker that answers every key with the same 700 × 466 picture at once, so a
-// benchmark can time the way a reply travels without the render itself.
+// A worker that answers every key at once with a canned picture of the key's
+// size, so a benchmark can time the way a reply travels without the render itself.
 
 #include <cstring>
 
@@ -10,12 +10,18 @@ int main(int argc, char** argv) {
     if (!render_async::is_worker(argc, argv)) return 2;
     render_async::keep_freed_memory();
     render_async::Picture canned;
-    canned.width = 700;
-    canned.height = 466;
-    canned.mpp = 0.004;
-    canned.rgb.assign(std::size_t(700) * 466 * 3, 0);
-    for (std::size_t i = 0; i < canned.rgb.size(); ++i) canned.rgb[i] = std::uint8_t(i * 7);
     return render_async::serve_keys(render_async::WORKER_REQUESTS_FD,
                                     render_async::WORKER_REPLIES_FD,
-                                    [&](const render_async::wire::Fields&) { return canned; });
+                                    [&](const render_async::wire::Fields& fields) {
+                                        const auto [w, h] = render_async::wire::key_of(fields).size;
+                                        if (canned.width != w || canned.height != h) {
+                                            canned.width = w;
+                                            canned.height = h;
+                                            canned.mpp = 0.004;
+                                            canned.rgb.resize(std::size_t(w) * std::size_t(h) * 3);
+                                            for (std::size_t i = 0; i < canned.rgb.size(); ++i)
+                                                canned.rgb[i] = std::uint8_t(i * 7);
+                                        }
+                                        return canned;
+                                    });
 }

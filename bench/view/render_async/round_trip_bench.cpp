@@ -1,4 +1,4 @@
-// Round trip of one 700 × 466 reply through the client beyond the render: key
+// Round trip of one 700 × 466 reply (and of a small one) through the client beyond the render: key
 // encoding, both pipes, the worker's reply encoding, the reader thread, the
 // decoding and the queue. The worker answers at once with a canned picture.
 //
@@ -22,11 +22,11 @@ using render_async::AsyncRenderer;
 using render_async::RenderKey;
 using namespace std::chrono_literals;
 
-RenderKey key(int i) {
+RenderKey key(int i, int w, int h) {
     RenderKey k;
     k.code = "CW";
     k.mode = "Textured model";
-    k.size = {700, 466};
+    k.size = {w, h};
     k.az = i % 360;
     return k;
 }
@@ -38,17 +38,20 @@ double cpu_seconds(int who) {
            1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
 }
 
-void BM_RoundTrip700x466(benchmark::State& state) {
+// Arguments: picture width and height; 100 × 100 shows the fixed cost of a trip.
+void BM_RoundTrip(benchmark::State& state) {
+    const int w = int(state.range(0));
+    const int h = int(state.range(1));
     const double self0 = cpu_seconds(RUSAGE_SELF);
     const double children0 = cpu_seconds(RUSAGE_CHILDREN);
     std::int64_t trips = 0;
     {
         AsyncRenderer renderer(QV_ECHO_WORKER);
         int i = 0;
-        renderer.request(key(i++));  // starts the worker outside the timing
+        renderer.request(key(i++, w, h));  // starts the worker outside the timing
         while (!renderer.poll()) std::this_thread::sleep_for(20us);
         for (auto _ : state) {
-            renderer.request(key(i++));
+            renderer.request(key(i++, w, h));
             std::optional<render_async::RenderReply> reply;
             while (!(reply = renderer.poll())) std::this_thread::sleep_for(20us);
             if (!reply->has_picture()) {
@@ -63,7 +66,9 @@ void BM_RoundTrip700x466(benchmark::State& state) {
     state.counters["cpu_us"] = trips ? 1e6 * cpu / double(trips) : 0.0;
 }
 // The machine may be shared: the minimum shows the cost of the path itself.
-BENCHMARK(BM_RoundTrip700x466)
+BENCHMARK(BM_RoundTrip)
+    ->Args({700, 466})
+    ->Args({100, 100})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime()
     ->Repetitions(5)

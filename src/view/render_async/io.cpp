@@ -130,8 +130,10 @@ bool write_all(int fd, std::span<const std::uint8_t> bytes, int stop_fd) {
             }
             if (errno == EINTR) continue;
             if (errno == EAGAIN) {
-                pollfd p{fd, POLLOUT, 0};
-                ::poll(&p, 1, -1);
+                // Room in the pipe or a stop, whichever comes first: no signal can slip
+                // in between a check and a blocking write.
+                pollfd p[2] = {{fd, POLLOUT, 0}, {stop_fd, POLLIN, 0}};
+                ::poll(p, stop_fd >= 0 ? 2 : 1, -1);
                 continue;
             }
             fail("write");
@@ -149,8 +151,8 @@ RecordReader::Status RecordReader::read_from(int fd) {
         dst = prefix_ + have_prefix_;
         want = wire::PREFIX - have_prefix_;
     } else {
-        dst = payload_.data() + have_payload_;
-        want = payload_.size() - have_payload_;
+        dst = buffer_.data() + have_payload_;
+        want = length_ - have_payload_;
     }
     const ssize_t n = ::read(fd, dst, want);
     if (n < 0) {
@@ -169,23 +171,22 @@ RecordReader::Status RecordReader::read_from(int fd) {
         if (length == 0 || length > max_)
             throw wire::WireError("Malformed record: length " + std::to_string(length) +
                                   " is outside 1 to " + std::to_string(max_) + ".");
-        payload_.resize(length);
+        if (buffer_.size() < length) buffer_.resize(length);
+        length_ = length;
         have_payload_ = 0;
         return Status::More;
     }
     have_payload_ += std::size_t(n);
-    if (have_payload_ < payload_.size()) return Status::More;
+    if (have_payload_ < length_) return Status::More;
     complete_ = true;
     return Status::Record;
 }
 
-std::vector<std::uint8_t> RecordReader::take() {
-    std::vector<std::uint8_t> out = std::move(payload_);
-    payload_ = {};
+std::span<const std::uint8_t> RecordReader::take() {
     have_prefix_ = 0;
     have_payload_ = 0;
     complete_ = false;
-    return out;
+    return std::span<const std::uint8_t>(buffer_).first(length_);
 }
 
 }  // namespace render_async

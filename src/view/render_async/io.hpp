@@ -58,8 +58,8 @@ Wait wait_readable(int fd, int stop_fd, int timeout_ms);
 
 /// Writes all bytes. Returns false when the reader is gone (no SIGPIPE is raised)
 /// or, when `stop_fd` is given, when `stop_fd` turns readable before the last
-/// chunk went out (a signal interrupts a blocked write so it can be seen).
-/// std::system_error on other failures.
+/// chunk went out; for that, `fd` must be non-blocking, so the wait for room
+/// also watches `stop_fd`. std::system_error on other failures.
 bool write_all(int fd, std::span<const std::uint8_t> bytes, int stop_fd = -1);
 
 /// Assembles length-prefixed records from a descriptor, one read() per call, so
@@ -73,14 +73,17 @@ class RecordReader {
     /// End: the input ended between records. WireError for a truncated record or
     /// a length of 0 or above the limit; std::system_error for a read failure.
     Status read_from(int fd);
-    /// The payload of the record that `read_from` completed.
-    std::vector<std::uint8_t> take();
+    /// The payload of the record that `read_from` completed; valid until the
+    /// next `read_from`. The buffer is kept for the next record, so records of
+    /// the same size cost no allocation or clearing.
+    std::span<const std::uint8_t> take();
 
   private:
     std::size_t max_;
     std::uint8_t prefix_[4]{};
     std::size_t have_prefix_ = 0;
-    std::vector<std::uint8_t> payload_;
+    std::vector<std::uint8_t> buffer_;  // grows, never shrinks
+    std::size_t length_ = 0;
     std::size_t have_payload_ = 0;
     bool complete_ = false;
 };

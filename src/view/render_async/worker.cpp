@@ -103,7 +103,7 @@ class ViewerJobs {
 };
 
 // The write end of the worker's stop pipe, for the signal handler.
-int g_stop_write = -1;
+volatile std::sig_atomic_t g_stop_write = -1;
 
 extern "C" void on_stop_signal(int) {
     const int saved = errno;
@@ -135,6 +135,9 @@ bool is_worker(int argc, char** argv) {
 int serve_keys(int requests, int replies, const Serve& serve, int stop_fd) {
     RecordReader reader(wire::MAX_KEY_PAYLOAD);
     try {
+        // Replies wait for room together with the stop, so a stop ends a reply
+        // that nobody reads.
+        if (stop_fd >= 0) set_nonblocking(replies);
         for (;;) {
             const Wait w = wait_readable(requests, stop_fd, -1);
             if (w == Wait::Stopped) return 0;
@@ -142,7 +145,7 @@ int serve_keys(int requests, int replies, const Serve& serve, int stop_fd) {
             const RecordReader::Status s = reader.read_from(requests);
             if (s == RecordReader::Status::End) return 0;
             if (s == RecordReader::Status::More) continue;
-            const std::vector<std::uint8_t> payload = reader.take();
+            const std::span<const std::uint8_t> payload = reader.take();
             if (!send_reply(replies, answer(payload, serve), stop_fd)) return 0;
         }
     } catch (const std::exception& e) {
@@ -171,10 +174,6 @@ int run_worker(int argc, char** argv) {
     // Every job allocates picture-sized buffers; keeping freed memory in the heap
     // lets the next job reuse those pages instead of faulting in fresh ones.
     keep_freed_memory();
-    // A second guard beside the request pipe's end: go when the window process goes.
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    // A window that died before that call sends no signal: look for it once.
-    if (parent > 0 && ::getppid() != pid_t(parent)) return 0;
     ::fcntl(requests, F_SETFD, FD_CLOEXEC);
     ::fcntl(replies, F_SETFD, FD_CLOEXEC);
 
@@ -189,12 +188,20 @@ int run_worker(int argc, char** argv) {
         for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &sa, nullptr);
         std::signal(SIGPIPE, SIG_IGN);
 
+        // A second guard beside the request pipe's end: go when the window process
+        // goes, at once, even inside a job that would never return (a mesh read
+        // that hangs); with the window gone there is nobody to answer.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // A window that died before that call sends no signal: look for it once.
+        if (parent > 0 && ::getppid() != pid_t(parent)) return 0;
+
         const analysis_core::Core core =
             analysis_core::Core::from_executable(std::filesystem::read_symlink("/proc/self/exe"));
         const int status = _worker(
             requests, replies, [&] { return std::make_unique<cpu_viewer::Viewer>(core); },
             stop.read.get());
-        std::signal(SIGTERM, SIG_DFL);
+        // The handlers stay: a death signal of the window may still come on the
+        // way out, and must not turn a clean end into a killed one.
         g_stop_write = -1;
         return status;
     } catch (const std::exception& e) {

@@ -393,7 +393,10 @@ TEST(WorkerLifetime, EndsWhenTheWindowProcessDies) {
             ::waitpid(worker, &status, 0);
         }
         EXPECT_EQ(reaped, worker) << state;
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << state << " " << status;
+        // Either the end of its input or the death signal ended it.
+        EXPECT_TRUE((WIFEXITED(status) && WEXITSTATUS(status) == 0) ||
+                    (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL))
+            << state << " " << status;
     }
     ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }

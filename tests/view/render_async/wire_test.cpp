@@ -157,7 +157,10 @@ Fed feed(const std::vector<std::uint8_t>& bytes, std::size_t max_payload) {
                 out.clean_end = true;
                 break;
             }
-            if (s == RecordReader::Status::Record) out.records.push_back(reader.take());
+            if (s == RecordReader::Status::Record) {
+                const auto record = reader.take();
+                out.records.emplace_back(record.begin(), record.end());
+            }
         }
     } catch (const WireError& e) {
         out.error = e.what();
