@@ -20,15 +20,19 @@ class FakeDialogs final : public app::Dialogs {
   public:
     std::optional<std::filesystem::path> answer;
     int asked = 0;
+    std::string last_title;
     std::string last_extension;
     std::vector<FileType> last_types;
+    std::string last_initial_file;
 
-    std::optional<std::filesystem::path> save_file(const std::string&, const std::string& ext,
+    std::optional<std::filesystem::path> save_file(const std::string& title, const std::string& ext,
                                                    const std::vector<FileType>& types,
-                                                   const std::string&) override {
+                                                   const std::string& initial_file) override {
         ++asked;
+        last_title = title;
         last_extension = ext;
         last_types = types;
+        last_initial_file = initial_file;
         return answer;
     }
     void error(const std::string&, const std::string&) override {}

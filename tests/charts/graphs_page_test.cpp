@@ -31,12 +31,14 @@ class GraphsPageTest : public ::testing::Test {
     chart_image::ChartRenderer renderer{core};
     int draws = 0;
     bool fail = false;
+    bool not_a_png = false;
 
     void SetUp() override {
         page.build_graphs(window.graphs_page());
         page.set_renderer([this](const chart_image::ChartSpec& spec) {
             ++draws;
             if (fail) throw std::runtime_error("renderer stopped");
+            if (not_a_png) return std::vector<std::uint8_t>{1, 2, 3};
             return renderer.chart(spec);
         });
         tk.call("update");
@@ -226,6 +228,8 @@ TEST_F(GraphsPageTest, SavesTheRenderersExactBytes) {
     page.save_graph();
     EXPECT_EQ(window.fake_dialogs.asked, 1);
     EXPECT_EQ(window.fake_dialogs.last_extension, ".png");
+    EXPECT_EQ(window.fake_dialogs.last_title, "");
+    EXPECT_EQ(window.fake_dialogs.last_initial_file, "");
     ASSERT_EQ(window.fake_dialogs.last_types.size(), 1u);
     EXPECT_EQ(window.fake_dialogs.last_types[0].label, "PNG");
     EXPECT_EQ(window.fake_dialogs.last_types[0].pattern, "*.png");
@@ -242,6 +246,33 @@ TEST_F(GraphsPageTest, SavesTheRenderersExactBytes) {
     page.retry_graph();  // the chart on show is no longer the one asked for
     page.save_graph();
     EXPECT_EQ(window.fake_dialogs.asked, 2);
+}
+
+TEST_F(GraphsPageTest, AFailedSaveReachesTkAndKeepsTheChart) {
+    page.draw_graph();
+    const Png png = page.graph_png();
+    window.fake_dialogs.answer = root.base() / "missing" / "chart.png";
+    EXPECT_THROW(tk.call(page.graph_save(), "invoke"), tk::Error);
+    EXPECT_EQ(page.graph_png(), png);
+    EXPECT_EQ(page.graph_cache().size(), 1u);
+    EXPECT_EQ(save_state(), "normal");
+    EXPECT_EQ(page.graph_message(), "Chart ready • hypothetical coefficients; not measured drag.");
+    EXPECT_FALSE(std::filesystem::exists(root.base() / "missing"));
+}
+
+TEST_F(GraphsPageTest, AChartThatCannotBeShownStaysCached) {
+    not_a_png = true;
+    page.draw_graph();
+    EXPECT_EQ(page.graph_message().rfind("Chart failed: ", 0), 0u) << page.graph_message();
+    EXPECT_FALSE(page.has_chart());
+    EXPECT_EQ(page.graph_cache().size(), 1u);
+    EXPECT_EQ(window.log.size(), 1u);
+    // Retry takes it from the cache; showing it fails again, now outside the drawing's
+    // own handling, so the error reaches the recalculation.
+    page.retry_graph();
+    EXPECT_THROW(page.draw_graph(), std::exception);
+    EXPECT_EQ(draws, 1);
+    EXPECT_EQ(window.log.size(), 1u);
 }
 
 TEST_F(GraphsPageTest, CapturedConditionsWithoutCapturesIsAnOrdinaryChart) {

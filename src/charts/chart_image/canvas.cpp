@@ -117,7 +117,11 @@ void Canvas::text(double x, double y, std::string_view s, const Font& font, Rgb 
 }
 
 imaging::Image Canvas::to_rgb() const {
+    // A drawing call that failed leaves the context in error and draws nothing more:
+    // report it rather than hand out a half-drawn chart.
+    check(cairo_status(cr_.get()), "Chart drawing failed");
     cairo_surface_flush(surface_.get());
+    check(cairo_surface_status(surface_.get()), "Chart image failed");
     const unsigned char* data = cairo_image_surface_get_data(surface_.get());
     const int stride = cairo_image_surface_get_stride(surface_.get());
     imaging::Image out(width_, height_, 3);

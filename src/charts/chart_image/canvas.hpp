@@ -39,7 +39,7 @@ class Canvas {
     void text(double x, double y, std::string_view s, const Font& font, Rgb fill,
               std::string_view anchor);
 
-    /// The pixels drawn so far, as an RGB image.
+    /// The pixels drawn so far, as an RGB image; an error when a drawing call failed.
     imaging::Image to_rgb() const;
 
   private:

@@ -215,5 +215,13 @@ TEST(Canvas, CoordinatesNamePixelCentres) {
     EXPECT_EQ(at(im, 5, 5), (Rgb{0, 0, 0}));
 }
 
+TEST(Canvas, AFailedDrawingCallIsAnError) {
+    // Text that is not UTF-8 stops every later drawing call; the image must not pass as whole.
+    Fonts fonts([](bool) { return std::vector<std::filesystem::path>{}; });
+    Canvas c(20, 10, {0, 0, 0});
+    c.text(1, 1, "\xff\xfe", *fonts.font(12), {255, 255, 255}, "lt");
+    EXPECT_THROW(c.to_rgb(), std::runtime_error);
+}
+
 }  // namespace
 }  // namespace chart_image
