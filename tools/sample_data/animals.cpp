@@ -120,7 +120,7 @@ Animal dairy_cow() {
     Paints p{coat, top_stripe(plain(HOLSTEIN_BLACK), plain(HOLSTEIN_WHITE), 0.07, 0.3, 1.0),
              socks(coat, plain(HOLSTEIN_WHITE), 0.6), plain(HOLSTEIN_WHITE)};
     return quadruped("DC", "Dairy cow (Holstein)", "dairy_cow.obj", q, p,
-                     std::string("Dehorned lactating cow standing square; the udder, dewlap and "
+                     std::string("Dehorned lactating cow standing at rest; the udder, dewlap and "
                                  "hair are smoothed and the tail hangs straight.") +
                          SIMPLIFIED);
 }
