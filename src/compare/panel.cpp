@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -46,9 +47,15 @@ double height_m(const PanelItem& item) {
     return metres(item.record, "projection_height_m") * item.row->result.scale;
 }
 
-// Whole pixels, an exact half going to the even neighbour, never below 1.
+// Whole pixels, an exact half going to the even neighbour, never below 1. A size
+// beyond any int (an absurd extent at the floor scale) stays absurd instead of
+// wrapping, so the resize refuses it.
 int pixels(double value) {
-    return std::max(1, static_cast<int>(std::nearbyint(value)));
+    const double rounded = std::nearbyint(value);
+    if (!(rounded >= 1)) return 1;
+    if (!(rounded < static_cast<double>(std::numeric_limits<int>::max())))
+        return std::numeric_limits<int>::max();
+    return static_cast<int>(rounded);
 }
 
 }  // namespace

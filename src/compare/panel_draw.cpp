@@ -1,43 +1,9 @@
 // The Compare page's silhouette panel: the coalescing timer and the drawing.
 
-#include <cstdio>
-#include <stdexcept>
-
 #include "compare/compare_page.hpp"
-#include "imaging/image.hpp"
+#include "compare/picture.hpp"
 
 namespace comparison {
-
-namespace {
-
-struct Rgb {
-    std::uint8_t r, g, b;
-};
-
-// "#rrggbb" as the palette holds it.
-Rgb parse_colour(const std::string& text) {
-    unsigned r = 0, g = 0, b = 0;
-    if (text.size() != 7 || text[0] != '#' ||
-        std::sscanf(text.c_str() + 1, "%2x%2x%2x", &r, &g, &b) != 3)
-        throw std::invalid_argument("Not a colour: " + text);
-    return {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
-            static_cast<std::uint8_t>(b)};
-}
-
-// The mask's grey levels as the opacity of a picture in `colour`.
-imaging::Image tint(const imaging::Image& mask, Rgb colour) {
-    imaging::Image out(mask.width, mask.height, 4);
-    const std::size_t n = static_cast<std::size_t>(mask.width) * mask.height;
-    for (std::size_t i = 0; i < n; ++i) {
-        out.pixels[4 * i] = colour.r;
-        out.pixels[4 * i + 1] = colour.g;
-        out.pixels[4 * i + 2] = colour.b;
-        out.pixels[4 * i + 3] = mask.pixels[i];
-    }
-    return out;
-}
-
-}  // namespace
 
 void ComparePage::queue_compare_draw() {
     if (job_.armed()) return;
@@ -76,12 +42,8 @@ void ComparePage::draw_item(const PanelDraw& draw) {
                      line->color);
     } else if (const auto* picture = std::get_if<PanelPicture>(&draw)) {
         const auto mask = masks_.compare_mask(picture->png);
-        const imaging::Image sized =
-            picture->mirror
-                ? imaging::resize(imaging::mirror(*mask), picture->sw, picture->sh,
-                                  imaging::Filter::Bilinear)
-                : imaging::resize(*mask, picture->sw, picture->sh, imaging::Filter::Bilinear);
-        const imaging::Image rgba = tint(sized, parse_colour(window_.palette().fg));
+        const imaging::Image rgba = silhouette_picture(*mask, picture->mirror, picture->sw,
+                                                       picture->sh, window_.palette().fg);
         tk::Photo photo(tk_);
         photo.put_rgba(rgba.pixels.data(), rgba.width, rgba.height);
         images_.push_back(std::move(photo));

@@ -142,6 +142,11 @@ Image mirror(const Image& image) {
     for (int y = 0; y < image.height; ++y) {
         const std::uint8_t* s = image.row(y);
         std::uint8_t* d = out.row(y);
+        if (c == 1) {
+            // Masks: one byte a pixel, a plain reversed copy.
+            std::reverse_copy(s, s + image.width, d);
+            continue;
+        }
         for (int x = 0; x < image.width; ++x) {
             std::memcpy(d + static_cast<std::size_t>(image.width - 1 - x) * c,
                         s + static_cast<std::size_t>(x) * c, c);

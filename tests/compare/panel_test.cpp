@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "compare/panel.hpp"
+#include "compare/picture.hpp"
 #include "fixture.hpp"
 
 namespace {
@@ -142,6 +145,19 @@ TEST(PanelLayout, HalfPixelsRoundToEven) {
     EXPECT_EQ(as<PanelPicture>(draws[4]).sh, 2);
 }
 
+TEST(PanelLayout, AbsurdExtentAtTheFloorScaleStaysTooLargeToDraw) {
+    // On a low canvas the scale is 1 px per metre, so a corrupt extent of 1e12 m
+    // would be 1e12 px: kept as the largest size, which the resize then refuses.
+    Row r = row("AA", 1.0);
+    auto draws = comparison::panel_layout(800, 60, "#000000", "#111111", {item(r, 1e12, 1.0)}, 1);
+    const auto& picture = as<PanelPicture>(draws[1]);
+    EXPECT_EQ(picture.sw, std::numeric_limits<int>::max());
+    EXPECT_EQ(picture.sh, 1);
+    EXPECT_THROW(comparison::silhouette_picture(fixture::mask_image(), false, picture.sw,
+                                                picture.sh, "#000000"),
+                 imaging::ImageError);
+}
+
 TEST(PanelLayout, ZeroExtentIsAnError) {
     Row r = row("AA", 1.0);
     EXPECT_THROW(comparison::panel_layout(800, 240, "#000000", "#111111", {item(r, 0.0, 1.0)}, 1),
@@ -187,6 +203,35 @@ TEST(PanelKey, ForcesAloneDoNotChangeIt) {
               comparison::panel_key(800, 240, "#0", "#1", 1, {item(b, 1, 1)}));
     EXPECT_NE(comparison::panel_key(800, 240, "#0", "#1", 1, {item(a, 1, 1)}),
               comparison::panel_key(800, 240, "#0", "#1", 2, {item(a, 1, 1)}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SilhouettePicture, ForegroundWithTheResizedMaskAsOpacityMirroredOnRequest) {
+    const imaging::Image mask = fixture::mask_image();
+    const auto plain = comparison::silhouette_picture(mask, false, 30, 20, "#18232c");
+    const auto mirrored = comparison::silhouette_picture(mask, true, 30, 20, "#18232c");
+    const auto alpha = imaging::resize(mask, 30, 20, imaging::Filter::Bilinear);
+    ASSERT_EQ(plain.width, 30);
+    ASSERT_EQ(plain.height, 20);
+    ASSERT_EQ(plain.channels, 4);
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 30; ++x) {
+            const std::uint8_t* p = plain.row(y) + 4 * x;
+            EXPECT_EQ(p[0], 0x18);
+            EXPECT_EQ(p[1], 0x23);
+            EXPECT_EQ(p[2], 0x2c);
+            EXPECT_EQ(p[3], alpha.row(y)[x]) << x << "," << y;
+        }
+    }
+    // The bright half of the mask ends up on the right when mirrored.
+    EXPECT_EQ(plain.row(10)[4 * 5 + 3], 255);
+    EXPECT_EQ(mirrored.row(10)[4 * 24 + 3], 255);
+    EXPECT_LT(mirrored.row(10)[4 * 5 + 3], 255);
+    EXPECT_THROW(comparison::silhouette_picture(mask, false, 30, 20, "navy"),
+                 std::invalid_argument);
 }
 
 }  // namespace
