@@ -230,6 +230,22 @@ TEST_F(ViewTest, ReplyArrivingOnAnotherPageIsKeptAndPaintedOnReturn) {
     EXPECT_EQ(view->requests(), 1);
 }
 
+TEST_F(ViewTest, CloseStopsTheWorkerThePollAndTheAnimation) {
+    window->set("mode", "Shaded model");
+    window->update();
+    window->set_flag("animate", true);
+    window->animate_toggle();
+    const auto pid = view->viewer()->worker_pid();
+    ASSERT_TRUE(pid);
+    ASSERT_TRUE(view->polling());
+    window->close();
+    EXPECT_FALSE(view->viewer()->worker_pid());
+    EXPECT_FALSE(view->viewer()->inflight);
+    EXPECT_FALSE(view->polling());
+    EXPECT_FALSE(view->animating());
+    EXPECT_NE(kill(*pid, 0), 0);  // ended and reaped
+}
+
 class TinyCanvasTest : public ViewTest {
   protected:
     void before_start() override {
