@@ -90,6 +90,19 @@ TEST_F(GraphsPageTest, StartsWithRows0And9AndNothingDrawn) {
     EXPECT_TRUE(spec.snapshots.empty());
 }
 
+TEST(GraphsPageShortRegister, StartsWithTheFirstRowAlone) {
+    chart_fixture::DataRoot root{2};
+    analysis_core::Core core{root.base()};
+    tk::Interp tk{"qv_graphs_short", {}};
+    charts_test::FakeWindow window{tk, core};
+    GraphsPage page{window, ChartSources{}};
+    page.build_graphs(window.graphs_page());
+    const auto rows = tk.call(page.graph_list(), "curselection").list(tk.raw());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].str(), "0");
+    EXPECT_EQ(tk.to_int(tk.call(page.graph_list(), "size")), 2);
+}
+
 TEST_F(GraphsPageTest, ListChangesAndTheKindScheduleARecalculation) {
     tk.call("event", "generate", page.graph_list(), "<<ListboxSelect>>");
     EXPECT_EQ(window.schedules, 1);
