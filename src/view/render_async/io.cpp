@@ -151,8 +151,8 @@ RecordReader::Status RecordReader::read_from(int fd) {
         dst = prefix_ + have_prefix_;
         want = wire::PREFIX - have_prefix_;
     } else {
-        dst = buffer_.data() + have_payload_;
-        want = length_ - have_payload_;
+        dst = payload_.data() + have_payload_;
+        want = payload_.size() - have_payload_;
     }
     const ssize_t n = ::read(fd, dst, want);
     if (n < 0) {
@@ -171,22 +171,23 @@ RecordReader::Status RecordReader::read_from(int fd) {
         if (length == 0 || length > max_)
             throw wire::WireError("Malformed record: length " + std::to_string(length) +
                                   " is outside 1 to " + std::to_string(max_) + ".");
-        if (buffer_.size() < length) buffer_.resize(length);
-        length_ = length;
+        payload_.resize(length);
         have_payload_ = 0;
         return Status::More;
     }
     have_payload_ += std::size_t(n);
-    if (have_payload_ < length_) return Status::More;
+    if (have_payload_ < payload_.size()) return Status::More;
     complete_ = true;
     return Status::Record;
 }
 
-std::span<const std::uint8_t> RecordReader::take() {
+std::vector<std::uint8_t> RecordReader::take() {
+    std::vector<std::uint8_t> out = std::move(payload_);
+    payload_ = {};
     have_prefix_ = 0;
     have_payload_ = 0;
     complete_ = false;
-    return std::span<const std::uint8_t>(buffer_).first(length_);
+    return out;
 }
 
 }  // namespace render_async

@@ -73,17 +73,14 @@ class RecordReader {
     /// End: the input ended between records. WireError for a truncated record or
     /// a length of 0 or above the limit; std::system_error for a read failure.
     Status read_from(int fd);
-    /// The payload of the record that `read_from` completed; valid until the
-    /// next `read_from`. The buffer is kept for the next record, so records of
-    /// the same size cost no allocation or clearing.
-    std::span<const std::uint8_t> take();
+    /// The payload of the record that `read_from` completed.
+    std::vector<std::uint8_t> take();
 
   private:
     std::size_t max_;
     std::uint8_t prefix_[4]{};
     std::size_t have_prefix_ = 0;
-    std::vector<std::uint8_t> buffer_;  // grows, never shrinks
-    std::size_t length_ = 0;
+    std::vector<std::uint8_t> payload_;
     std::size_t have_payload_ = 0;
     bool complete_ = false;
 };

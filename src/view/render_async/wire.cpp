@@ -272,10 +272,18 @@ WireReply decode_wire_reply(std::span<const std::uint8_t> payload) {
     return r;
 }
 
-RenderReply decode_reply(std::span<const std::uint8_t> payload) {
-    WireReply w = decode_wire_reply(payload);
-    RenderReply r{key_of(w.key), std::move(w.pixels), std::nullopt, w.mpp, std::move(w.error)};
+RenderReply decode_reply(std::vector<std::uint8_t> payload) {
+    Reader in(payload);
+    WireReply w;
+    const std::optional<std::size_t> n = reply_head(in, w);
+    RenderReply r{key_of(w.key), std::nullopt, std::nullopt, w.mpp, std::move(w.error)};
     if (w.size) r.size = std::pair<int, int>(*w.size);
+    if (n) {
+        // The payload's storage becomes the pixels: no second picture-sized buffer.
+        std::memmove(payload.data(), payload.data() + (payload.size() - *n), *n);
+        payload.resize(*n);
+        r.pixels = std::move(payload);
+    }
     if (r.pixels && r.size) {
         const auto [width, height] = *r.size;
         if (width < 1 || height < 1 ||
@@ -283,6 +291,10 @@ RenderReply decode_reply(std::span<const std::uint8_t> payload) {
             throw WireError("Malformed record: pixels do not match the picture size.");
     }
     return r;
+}
+
+RenderReply decode_reply(std::span<const std::uint8_t> payload) {
+    return decode_reply(std::vector<std::uint8_t>(payload.begin(), payload.end()));
 }
 
 }  // namespace render_async::wire

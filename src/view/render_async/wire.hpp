@@ -65,7 +65,9 @@ std::vector<std::uint8_t> encode_reply_head(const WireReply& reply);
 /// Payloads (without the prefix) back into records; WireError on any fault.
 Fields decode_key(std::span<const std::uint8_t> payload);
 WireReply decode_wire_reply(std::span<const std::uint8_t> payload);
-/// As above, and the key must be a render key and the pixels must match the size.
+/// As above, and the key must be a render key and the pixels must match the
+/// size. The payload's storage is reused for the pixels.
+RenderReply decode_reply(std::vector<std::uint8_t> payload);
 RenderReply decode_reply(std::span<const std::uint8_t> payload);
 
 }  // namespace render_async::wire

@@ -145,7 +145,7 @@ int serve_keys(int requests, int replies, const Serve& serve, int stop_fd) {
             const RecordReader::Status s = reader.read_from(requests);
             if (s == RecordReader::Status::End) return 0;
             if (s == RecordReader::Status::More) continue;
-            const std::span<const std::uint8_t> payload = reader.take();
+            const std::vector<std::uint8_t> payload = reader.take();
             if (!send_reply(replies, answer(payload, serve), stop_fd)) return 0;
         }
     } catch (const std::exception& e) {

@@ -157,10 +157,7 @@ Fed feed(const std::vector<std::uint8_t>& bytes, std::size_t max_payload) {
                 out.clean_end = true;
                 break;
             }
-            if (s == RecordReader::Status::Record) {
-                const auto record = reader.take();
-                out.records.emplace_back(record.begin(), record.end());
-            }
+            if (s == RecordReader::Status::Record) out.records.push_back(reader.take());
         }
     } catch (const WireError& e) {
         out.error = e.what();
