@@ -9,6 +9,11 @@ class RecalcTest : public WindowTest {
     void SetUp() override {
         WindowTest::SetUp();
         open();
+        // The view canvas's first size change after mapping schedules a run of its
+        // own; let it come before the tests count runs.
+        const std::string canvas = window->explore_widgets().view;
+        wait_for([&] { return tk->text("winfo", "ismapped", canvas) == "1"; }, "the view canvas");
+        tk->call("update");
         settle();
     }
     /// Runs the loop for `ms` of event time (timers of the window keep running).
