@@ -17,7 +17,7 @@ constexpr Rgb HEREFORD_RED{138, 56, 30}, HEREFORD_WHITE{236, 230, 218};
 constexpr Rgb BAY{122, 64, 32}, BAY_POINTS{32, 26, 22};
 constexpr Rgb DONKEY_GREY{132, 126, 118}, DONKEY_PALE{212, 206, 196}, DONKEY_DARK{66, 58, 52};
 constexpr Rgb PIG_PINK{236, 184, 168}, PIG_SNOUT{214, 138, 128};
-constexpr Rgb FLEECE{224, 213, 186}, SHEEP_FACE{236, 229, 214}, SHORN{226, 210, 186};
+constexpr Rgb FLEECE{224, 213, 186}, SHEEP_FACE{40, 35, 33}, SHORN{226, 210, 186};
 constexpr Rgb GOAT{112, 96, 80}, GOAT_DARK{50, 42, 36};
 constexpr Rgb ALPACA{236, 226, 204}, ALPACA_LOCKS{218, 204, 176};
 constexpr Rgb HOOF{48, 42, 40}, EYE{18, 14, 12}, HORN{206, 194, 160}, UDDER{232, 172, 160};
@@ -231,12 +231,12 @@ Animal sheep(bool fleece) {
     Painter coat = fleece ? wool(FLEECE, 0.35, 62) : plain(SHORN, 0.1, 63);
     Paints p{coat, face, face, face};
     if (fleece)
-        return quadruped("SF", "Sheep, full fleece (Merino)", "sheep_fleece.obj", q, p,
-                         std::string("Merino ewe a year into her fleece; the fleece is one smooth "
+        return quadruped("SF", "Sheep, full fleece (Suffolk)", "sheep_fleece.obj", q, p,
+                         std::string("Suffolk ewe a year into her fleece; the fleece is one smooth "
                                      "shell, its loose tips and staple gaps are not modelled.") +
                              SIMPLIFIED);
-    return quadruped("SS", "Sheep, shorn (Merino)", "sheep_shorn.obj", q, p,
-                     std::string("The same Merino ewe just after shearing, a separate body from "
+    return quadruped("SS", "Sheep, shorn (Suffolk)", "sheep_shorn.obj", q, p,
+                     std::string("The same Suffolk ewe just after shearing, a separate body from "
                                  "the fleeced one; the skin is smoothed.") +
                          SIMPLIFIED);
 }
