@@ -139,7 +139,9 @@ imaging::Image Canvas::to_rgb() const {
 }
 
 std::vector<std::uint8_t> encode(const imaging::Image& image) {
-    return imaging::encode_png(image, 2, imaging::PngFilter::Sub);
+    // Unfiltered rows: a flat-coloured chart compresses about as well, and the
+    // per-row filter search would cost more than the drawing itself.
+    return imaging::encode_png(image, 2, imaging::PngFilter::None);
 }
 
 }  // namespace chart_image
