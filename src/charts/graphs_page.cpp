@@ -118,32 +118,32 @@ std::vector<std::string> GraphsPage::chosen_codes() {
     return codes;
 }
 
-chart_image::ChartSpec GraphsPage::chart_spec() {
-    chart_image::ChartSpec spec;
-    spec.kind = window_.v("graph");
+chart_image::ChartRequest GraphsPage::chart_request() {
+    chart_image::ChartRequest request;
+    request.kind = window_.v("graph");
     for (const std::string& code : chosen_codes()) {
-        spec.entries.emplace_back(code, sources_.animal_args(code));
+        request.entries.emplace_back(code, sources_.animal_args(code));
     }
     const app::Palette& p = window_.palette();
-    spec.palette = {p.bg, p.panel, p.fg, p.muted};
-    spec.font = window_.font_size();
-    spec.sensitivity = window_.flag("sensitivity");
-    if (spec.kind == chart_image::CAPTURED_CONDITIONS) spec.snapshots = sources_.snapshots();
-    return spec;
+    request.palette = {p.bg, p.panel, p.fg, p.muted};
+    request.font = window_.font_size();
+    request.sensitivity = window_.flag("sensitivity");
+    if (request.kind == chart_image::CAPTURED_CONDITIONS) request.snapshots = sources_.snapshots();
+    return request;
 }
 
-std::vector<std::uint8_t> GraphsPage::draw(const chart_image::ChartSpec& spec) {
+std::vector<std::uint8_t> GraphsPage::draw(const chart_image::ChartRequest& request) {
     if (!draw_) {
         // The renderer (and its fonts) is made on the first chart, not at start-up.
         auto renderer = std::make_shared<chart_image::ChartRenderer>(window_.core());
-        draw_ = [renderer](const chart_image::ChartSpec& s) { return renderer->chart(s); };
+        draw_ = [renderer](const chart_image::ChartRequest& s) { return renderer->chart(s); };
     }
-    return draw_(spec);
+    return draw_(request);
 }
 
 void GraphsPage::draw_graph() {
-    const chart_image::ChartSpec spec = chart_spec();
-    const std::string key = chart_image::chart_key(spec);
+    const chart_image::ChartRequest request = chart_request();
+    const std::string key = chart_image::chart_key(request);
     if (requested_ == key) {
         // On show already (at most the canvas changed size), or failed: not drawn again.
         paint_graph();
@@ -156,7 +156,7 @@ void GraphsPage::draw_graph() {
     }
     set_save_enabled(false);
     try {
-        auto png = std::make_shared<const std::vector<std::uint8_t>>(draw(spec));
+        auto png = std::make_shared<const std::vector<std::uint8_t>>(draw(request));
         cache_.insert(key, png);
         show_graph(key, std::move(png));
     } catch (const std::exception& e) {

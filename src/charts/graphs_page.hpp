@@ -14,7 +14,7 @@
 #include "analysis_core/core.hpp"
 #include "app/window.hpp"
 #include "charts/chart_cache.hpp"
-#include "charts/chart_image/spec.hpp"
+#include "charts/chart_image/chart_request.hpp"
 #include "tk/callback.hpp"
 #include "tk/photo.hpp"
 
@@ -33,8 +33,8 @@ struct ChartSources {
     std::function<std::vector<nlohmann::ordered_json>()> snapshots;
 };
 
-/// Draws a chart spec to PNG bytes; errors carry the user's message.
-using ChartDraw = std::function<std::vector<std::uint8_t>(const chart_image::ChartSpec&)>;
+/// Draws a chart request to PNG bytes; errors carry the user's message.
+using ChartDraw = std::function<std::vector<std::uint8_t>(const chart_image::ChartRequest&)>;
 
 class GraphsPage {
   public:
@@ -48,12 +48,12 @@ class GraphsPage {
     /// Fills the Graphs page frame; called once while the window is built.
     void build_graphs(const std::string& frame);
 
-    /// The spec of the chart the page asks for now: kind, the chosen animals'
+    /// The request of the chart the page asks for now: kind, the chosen animals'
     /// args, palette, font size, sensitivity, captures. Errors of the inputs escape.
-    chart_image::ChartSpec chart_spec();
+    chart_image::ChartRequest chart_request();
     /// Each recalculation while the page is on show: repaint, a cached chart, or a
     /// new drawing. A failed drawing shows "Chart failed: …" and logs it; errors
-    /// while building the spec or repainting reach the caller.
+    /// while building the request or repainting reach the caller.
     void draw_graph();
     /// Puts a chart on show and paints it.
     void show_graph(const std::string& key, Png png);
@@ -101,7 +101,7 @@ class GraphsPage {
     std::vector<std::string> chosen_codes();
     void set_message(const std::string& text);
     void set_save_enabled(bool enabled);
-    std::vector<std::uint8_t> draw(const chart_image::ChartSpec& spec);
+    std::vector<std::uint8_t> draw(const chart_image::ChartRequest& request);
 
     app::Window& window_;
     ChartSources sources_;

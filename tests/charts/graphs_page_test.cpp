@@ -35,11 +35,11 @@ class GraphsPageTest : public ::testing::Test {
 
     void SetUp() override {
         page.build_graphs(window.graphs_page());
-        page.set_renderer([this](const chart_image::ChartSpec& spec) {
+        page.set_renderer([this](const chart_image::ChartRequest& request) {
             ++draws;
             if (fail) throw std::runtime_error("renderer stopped");
             if (not_a_png) return std::vector<std::uint8_t>{1, 2, 3};
-            return renderer.chart(spec);
+            return renderer.chart(request);
         });
         tk.call("update");
     }
@@ -82,12 +82,12 @@ TEST_F(GraphsPageTest, StartsWithRows0And9AndNothingDrawn) {
     EXPECT_EQ(save_state(), "disabled");
     EXPECT_EQ(tk.text(page.graph_list(), "get", 10), "Model 10");
     EXPECT_FALSE(page.has_chart());
-    const auto spec = page.chart_spec();
-    ASSERT_EQ(spec.entries.size(), 2u);
-    EXPECT_EQ(spec.entries[0].first, "AA");
-    EXPECT_EQ(spec.entries[1].first, "M09");
-    EXPECT_EQ(spec.kind, "Force vs wind speed");
-    EXPECT_TRUE(spec.snapshots.empty());
+    const auto request = page.chart_request();
+    ASSERT_EQ(request.entries.size(), 2u);
+    EXPECT_EQ(request.entries[0].first, "AA");
+    EXPECT_EQ(request.entries[1].first, "M09");
+    EXPECT_EQ(request.kind, "Force vs wind speed");
+    EXPECT_TRUE(request.snapshots.empty());
 }
 
 TEST(GraphsPageShortRegister, StartsWithTheFirstRowAlone) {
@@ -107,8 +107,8 @@ TEST_F(GraphsPageTest, ListChangesAndTheKindScheduleARecalculation) {
     tk.call("event", "generate", page.graph_list(), "<<ListboxSelect>>");
     EXPECT_EQ(window.schedules, 1);
     select_rows({5, 2});
-    EXPECT_EQ(page.chart_spec().entries[0].first, "M02");
-    EXPECT_EQ(page.chart_spec().entries[1].first, "M05");
+    EXPECT_EQ(page.chart_request().entries[0].first, "M02");
+    EXPECT_EQ(page.chart_request().entries[1].first, "M05");
 }
 
 TEST_F(GraphsPageTest, DrawsShowsAndPaintsTheChart) {
@@ -254,7 +254,7 @@ TEST_F(GraphsPageTest, SavesTheRenderersExactBytes) {
     std::ifstream in(path, std::ios::binary);
     const std::vector<std::uint8_t> saved((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(saved, *page.graph_png());
-    EXPECT_EQ(saved, renderer.chart(page.chart_spec()));
+    EXPECT_EQ(saved, renderer.chart(page.chart_request()));
 
     page.retry_graph();  // the chart on show is no longer the one asked for
     page.save_graph();
@@ -299,7 +299,7 @@ TEST_F(GraphsPageTest, CapturedConditionsWithoutCapturesIsAnOrdinaryChart) {
                          {"force_low_n", 1.0},
                          {"force_high_n", 1.0},
                          {"label", "Alpha cow / condition 1"}});
-    EXPECT_EQ(page.chart_spec().snapshots, snapshots);
+    EXPECT_EQ(page.chart_request().snapshots, snapshots);
     page.draw_graph();
     EXPECT_EQ(draws, 2);
 }

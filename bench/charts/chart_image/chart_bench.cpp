@@ -1,4 +1,4 @@
-// One chart of each kind for two animals with the sensitivity on: spec to PNG bytes.
+// One chart of each kind for two animals with the sensitivity on: request to PNG bytes.
 
 #include <benchmark/benchmark.h>
 
@@ -21,37 +21,37 @@ Setup& setup() {
     return s;
 }
 
-ChartSpec spec_of(std::string_view kind) {
+ChartRequest request_of(std::string_view kind) {
     const analysis_core::Core& core = setup().core;
-    ChartSpec spec;
-    spec.kind = std::string(kind);
-    spec.entries = {{"AA", {30, 45.0, 1.2, 0.8, 1.0, 0.6, 1.0}},
-                    {"BB", {70, 90.0, 1.2, 0.8, 1.4, 0.6, 1.0}}};
-    spec.palette = {"#f2f4f6", "#ffffff", "#18232c", "#52616d"};
-    spec.font = 11;
-    spec.sensitivity = true;
+    ChartRequest request;
+    request.kind = std::string(kind);
+    request.entries = {{"AA", {30, 45.0, 1.2, 0.8, 1.0, 0.6, 1.0}},
+                       {"BB", {70, 90.0, 1.2, 0.8, 1.4, 0.6, 1.0}}};
+    request.palette = {"#f2f4f6", "#ffffff", "#18232c", "#52616d"};
+    request.font = 11;
+    request.sensitivity = true;
     if (kind == CAPTURED_CONDITIONS) {
-        for (const auto& [code, args] : spec.entries) {
+        for (const auto& [code, args] : request.entries) {
             auto record = analysis_core::to_json(core.calculate(code, args));
             record["label"] = code + " / condition";
-            spec.snapshots.push_back(record);
+            request.snapshots.push_back(record);
         }
     }
-    return spec;
+    return request;
 }
 
 void BM_Chart(benchmark::State& state, std::string_view kind) {
-    const ChartSpec spec = spec_of(kind);
-    for (auto _ : state) benchmark::DoNotOptimize(setup().renderer.chart(spec));
+    const ChartRequest request = request_of(kind);
+    for (auto _ : state) benchmark::DoNotOptimize(setup().renderer.chart(request));
 }
 
 // The two halves of one chart: drawing the image, and encoding it.
 void BM_DrawOnly(benchmark::State& state) {
-    const ChartSpec spec = spec_of("Force vs wind speed");
-    for (auto _ : state) benchmark::DoNotOptimize(setup().renderer.draw(spec));
+    const ChartRequest request = request_of("Force vs wind speed");
+    for (auto _ : state) benchmark::DoNotOptimize(setup().renderer.draw(request));
 }
 void BM_EncodeOnly(benchmark::State& state) {
-    const imaging::Image image = setup().renderer.draw(spec_of("Force vs wind speed"));
+    const imaging::Image image = setup().renderer.draw(request_of("Force vs wind speed"));
     for (auto _ : state) benchmark::DoNotOptimize(encode(image));
 }
 BENCHMARK(BM_DrawOnly)->Unit(benchmark::kMillisecond);

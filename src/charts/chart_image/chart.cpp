@@ -204,22 +204,22 @@ void legend(Drawing& d, Fonts& fonts, const std::vector<SeriesEntry>& data) {
 ChartRenderer::ChartRenderer(const analysis_core::Core& core, FontCandidates candidates)
     : core_(core), fonts_(std::move(candidates)) {}
 
-std::vector<std::uint8_t> ChartRenderer::chart(const ChartSpec& spec) {
-    return encode(draw(spec));
+std::vector<std::uint8_t> ChartRenderer::chart(const ChartRequest& request) {
+    return encode(draw(request));
 }
 
-imaging::Image ChartRenderer::draw(const ChartSpec& spec) {
-    const std::vector<SeriesEntry> data = series(core_, spec);
-    const std::string& kind = spec.kind;
-    const Palette& p = spec.palette;
-    const bool sens = spec.sensitivity || kind == CAPTURED_CONDITIONS;
+imaging::Image ChartRenderer::draw(const ChartRequest& request) {
+    const std::vector<SeriesEntry> data = series(core_, request);
+    const std::string& kind = request.kind;
+    const Palette& p = request.palette;
+    const bool sens = request.sensitivity || kind == CAPTURED_CONDITIONS;
     const bool bar = is_bar_kind(kind);
     const bool polar = kind == POLAR_AREA;
 
     const Colours colours{parse_color(p.bg), parse_color(p.panel), parse_color(p.fg),
                           parse_color(p.muted), blend(p.muted, p.panel, 0.35)};
     Drawing d{Canvas(CHART_WIDTH, CHART_HEIGHT, colours.bg), colours};
-    d.f = std::max(16, std::min(25, 2 * spec.font));
+    d.f = std::max(16, std::min(25, 2 * request.font));
     d.small = fonts_.font(std::max(15, d.f - 3));
     d.normal = fonts_.font(d.f);
     d.heading = fonts_.font(d.f + 8, true);

@@ -29,20 +29,20 @@ SeriesEntry bar(std::string label, std::size_t i, double force, double low, doub
     return {std::move(label), {x}, {force}, std::vector<double>{low}, std::vector<double>{high}};
 }
 
-std::vector<SeriesEntry> bars(const Core& core, const ChartSpec& spec) {
+std::vector<SeriesEntry> bars(const Core& core, const ChartRequest& request) {
     std::vector<SeriesEntry> out;
-    if (spec.kind == CAPTURED_CONDITIONS) {
+    if (request.kind == CAPTURED_CONDITIONS) {
         // The forces stored at capture: nothing is recomputed.
-        for (std::size_t i = 0; i < spec.snapshots.size(); ++i) {
-            const auto& row = spec.snapshots[i];
+        for (std::size_t i = 0; i < request.snapshots.size(); ++i) {
+            const auto& row = request.snapshots[i];
             out.push_back(bar(fmt::format("{} / {}", snapshot_code(row), i + 1), i,
                               snapshot_number(row, "force_n"), snapshot_number(row, "force_low_n"),
                               snapshot_number(row, "force_high_n")));
         }
         return out;
     }
-    for (std::size_t i = 0; i < spec.entries.size(); ++i) {
-        const auto& [code, args] = spec.entries[i];
+    for (std::size_t i = 0; i < request.entries.size(); ++i) {
+        const auto& [code, args] = request.entries[i];
         const analysis_core::Result r = core.calculate(code, args);
         out.push_back(bar(r.code, i, r.force_n, r.force_low_n, r.force_high_n));
     }
@@ -69,7 +69,7 @@ void scale_by_cd(SeriesEntry& e, const std::vector<double>& base,
     }
 }
 
-SeriesEntry line(const Core& core, const ChartSpec& spec, const Entry& entry) {
+SeriesEntry line(const Core& core, const ChartRequest& request, const Entry& entry) {
     const auto& [code, a] = entry;
     const double a0 = a.angle.value_or(0.0);
     const double nose_area = core.projection(code, a0);
@@ -79,7 +79,7 @@ SeriesEntry line(const Core& core, const ChartSpec& spec, const Entry& entry) {
 
     SeriesEntry e;
     std::vector<double> base;
-    if (spec.kind == "Force vs wind speed") {
+    if (request.kind == "Force vs wind speed") {
         e.x = std::vector<double>(121);
         const double top = std::max(60.0, a.speed);
         for (int i = 0; i <= 120; ++i) e.x[static_cast<std::size_t>(i)] = top * i / 120;
@@ -88,20 +88,20 @@ SeriesEntry line(const Core& core, const ChartSpec& spec, const Entry& entry) {
             base.push_back(0.5 * a.rho * (w * w) * area);
         }
         scale_by_cd(e, base, a);
-    } else if (spec.kind == "Area vs wind direction" || spec.kind == POLAR_AREA) {
+    } else if (request.kind == "Area vs wind direction" || request.kind == POLAR_AREA) {
         for (int deg = 0; deg <= 360; deg += 5) {
             e.x.push_back(deg);
             e.y.push_back(core.projection(code, deg) * (a.scale * a.scale));
         }
-    } else if (spec.kind == "Force vs scale") {
+    } else if (request.kind == "Force vs scale") {
         e.x = sweep(0.25, 1.75, 100);
         for (double s : e.x) base.push_back(q * nose_area * s * s);
         scale_by_cd(e, base, a);
-    } else if (spec.kind == "Force vs Cd") {
+    } else if (request.kind == "Force vs Cd") {
         e.x = sweep(0.01, 2.99, 120);
         for (double cd : e.x) e.y.push_back(q * area * cd);
     } else {
-        throw analysis_core::ValueError("Unknown chart type: " + spec.kind);
+        throw analysis_core::ValueError("Unknown chart type: " + request.kind);
     }
     e.label = core.by_code(code).id();
     return e;
@@ -109,11 +109,11 @@ SeriesEntry line(const Core& core, const ChartSpec& spec, const Entry& entry) {
 
 }  // namespace
 
-std::vector<SeriesEntry> series(const Core& core, const ChartSpec& spec) {
-    if (is_bar_kind(spec.kind)) return bars(core, spec);
+std::vector<SeriesEntry> series(const Core& core, const ChartRequest& request) {
+    if (is_bar_kind(request.kind)) return bars(core, request);
     std::vector<SeriesEntry> out;
-    out.reserve(spec.entries.size());
-    for (const Entry& entry : spec.entries) out.push_back(line(core, spec, entry));
+    out.reserve(request.entries.size());
+    for (const Entry& entry : request.entries) out.push_back(line(core, request, entry));
     return out;
 }
 

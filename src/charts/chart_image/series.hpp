@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "analysis_core/core.hpp"
-#include "charts/chart_image/spec.hpp"
+#include "charts/chart_image/chart_request.hpp"
 
 namespace chart_image {
 
@@ -20,10 +20,10 @@ struct SeriesEntry {
     bool operator==(const SeriesEntry&) const = default;
 };
 
-/// The series of a chart spec. Reads `kind`, `entries` and, for "Captured
+/// The series of a chart request. Reads `kind`, `entries` and, for "Captured
 /// conditions", `snapshots`. Errors: ValueError "Unknown chart type: <kind>", the
 /// errors of `calculate` ("Compare forces"), KeyError for an unknown model code
 /// or a snapshot lacking a key.
-std::vector<SeriesEntry> series(const analysis_core::Core& core, const ChartSpec& spec);
+std::vector<SeriesEntry> series(const analysis_core::Core& core, const ChartRequest& request);
 
 }  // namespace chart_image

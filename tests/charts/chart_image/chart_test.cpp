@@ -35,9 +35,9 @@ class ChartTest : public ::testing::Test {
     analysis_core::Core core{root.base()};
     ChartRenderer renderer{core};
 
-    static ChartSpec spec(const std::string& kind, std::vector<Entry> entries,
-                          const Palette& palette = LIGHT, bool sensitivity = false) {
-        ChartSpec s;
+    static ChartRequest request(const std::string& kind, std::vector<Entry> entries,
+                                const Palette& palette = LIGHT, bool sensitivity = false) {
+        ChartRequest s;
         s.kind = kind;
         s.entries = std::move(entries);
         s.palette = palette;
@@ -54,7 +54,7 @@ class ChartTest : public ::testing::Test {
 TEST_F(ChartTest, FrameAndBackgroundFollowTheGeometry) {
     for (const Palette& pal : {LIGHT, DARK}) {
         for (const char* kind : {"Force vs wind speed", "Compare forces"}) {
-            const auto im = renderer.draw(spec(kind, {entry("AA"), entry("BB")}, pal));
+            const auto im = renderer.draw(request(kind, {entry("AA"), entry("BB")}, pal));
             ASSERT_EQ(im.width, 1280);
             ASSERT_EQ(im.height, 880);
             ASSERT_EQ(im.channels, 3);
@@ -74,7 +74,7 @@ TEST_F(ChartTest, FrameAndBackgroundFollowTheGeometry) {
 }
 
 TEST_F(ChartTest, ASingleBarIs74WideAtTheMiddle) {
-    const auto im = renderer.draw(spec("Compare forces", {entry("AA")}));
+    const auto im = renderer.draw(request("Compare forces", {entry("AA")}));
     const Rgb bar = parse_color(COLORS[0]);
     const int row = 700;  // inside the bar, between grid lines and away from any label
     EXPECT_EQ(at(im, 661, row), bar);
@@ -85,7 +85,7 @@ TEST_F(ChartTest, ASingleBarIs74WideAtTheMiddle) {
 }
 
 TEST_F(ChartTest, NoCapturesGiveTheEmptyState) {
-    ChartSpec s = spec("Captured conditions", {entry("AA")}, LIGHT, true);
+    ChartRequest s = request("Captured conditions", {entry("AA")}, LIGHT, true);
     const auto im = renderer.draw(s);
     const Rgb bg = parse_color(LIGHT.bg);
     EXPECT_EQ(at(im, 112, 144), bg);                        // no frame
@@ -97,7 +97,7 @@ TEST_F(ChartTest, NoCapturesGiveTheEmptyState) {
 }
 
 TEST_F(ChartTest, SameSpecSameBytes) {
-    const ChartSpec s = spec("Force vs wind speed", {entry("AA", 30, 0.6, 1.0)}, DARK, true);
+    const ChartRequest s = request("Force vs wind speed", {entry("AA", 30, 0.6, 1.0)}, DARK, true);
     const auto a = renderer.chart(s);
     ChartRenderer other(core);
     EXPECT_EQ(a, other.chart(s));
@@ -105,7 +105,7 @@ TEST_F(ChartTest, SameSpecSameBytes) {
 }
 
 TEST_F(ChartTest, EncodesAPngOfTheImage) {
-    const ChartSpec s = spec("Polar projected area", {entry("AA"), entry("BB")});
+    const ChartRequest s = request("Polar projected area", {entry("AA"), entry("BB")});
     const auto bytes = renderer.chart(s);
     const std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     ASSERT_GT(bytes.size(), 8u);
@@ -117,7 +117,7 @@ TEST_F(ChartTest, EncodesAPngOfTheImage) {
 }
 
 TEST_F(ChartTest, LargeFontPreferencesAreCapped) {
-    ChartSpec s = spec("Force vs Cd", {entry("AA")});
+    ChartRequest s = request("Force vs Cd", {entry("AA")});
     s.font = 14;
     const auto a = renderer.chart(s);
     s.font = 16;
@@ -128,18 +128,18 @@ TEST_F(ChartTest, LargeFontPreferencesAreCapped) {
 
 TEST_F(ChartTest, FootnoteAndErrorBarsFollowTheSensitivityRule) {
     const Rgb bg = parse_color(LIGHT.bg);
-    auto footnote = [&](const ChartSpec& s) {
+    auto footnote = [&](const ChartRequest& s) {
         return count_not(renderer.draw(s), 40, 825, 200, 860, bg) > 0;
     };
     std::vector<nlohmann::ordered_json> snaps = {
         {{"code", "AA"}, {"force_n", 10.0}, {"force_low_n", 8.0}, {"force_high_n", 12.0}}};
-    ChartSpec captured = spec("Captured conditions", {}, LIGHT, false);
+    ChartRequest captured = request("Captured conditions", {}, LIGHT, false);
     captured.snapshots = snaps;
     EXPECT_TRUE(footnote(captured));
-    EXPECT_FALSE(footnote(spec("Compare forces", {entry("AA", 30, 0.6, 1.0)})));
-    EXPECT_TRUE(footnote(spec("Compare forces", {entry("AA", 30, 0.6, 1.0)}, LIGHT, true)));
+    EXPECT_FALSE(footnote(request("Compare forces", {entry("AA", 30, 0.6, 1.0)})));
+    EXPECT_TRUE(footnote(request("Compare forces", {entry("AA", 30, 0.6, 1.0)}, LIGHT, true)));
     for (const char* kind : {"Force vs Cd", "Area vs wind direction", "Polar projected area"}) {
-        EXPECT_FALSE(footnote(spec(kind, {entry("AA", 30, 0.6, 1.0)}, LIGHT, true))) << kind;
+        EXPECT_FALSE(footnote(request(kind, {entry("AA", 30, 0.6, 1.0)}, LIGHT, true))) << kind;
     }
     // The error bar's stem runs through the bar's centre above the bar's top.
     const auto im = renderer.draw(captured);
@@ -151,12 +151,12 @@ TEST_F(ChartTest, FootnoteAndErrorBarsFollowTheSensitivityRule) {
 TEST_F(ChartTest, BandsTintWhatLiesUnder) {
     // Low 0.4 and high 1.6 around 0.8: at 60 mph the band spans well above and below the line.
     const auto im =
-        renderer.draw(spec("Force vs wind speed", {entry("AA", 30, 0.4, 1.6)}, LIGHT, true));
+        renderer.draw(request("Force vs wind speed", {entry("AA", 30, 0.4, 1.6)}, LIGHT, true));
     const Rgb col = parse_color(COLORS[0]);
     const Rgb panel = parse_color(LIGHT.panel);
     auto tinted = [&](int c, int p) { return (c * 45 + p * 210) / 255.0; };
     // Right end of the sweep, x just inside the frame, between the curve and the high bound.
-    const auto s = series(core, spec("Force vs wind speed", {entry("AA", 30, 0.4, 1.6)}));
+    const auto s = series(core, request("Force vs wind speed", {entry("AA", 30, 0.4, 1.6)}));
     const double ymax = ticks(s[0].hi->back()).back();
     const double y_mid = (s[0].y.back() + s[0].hi->back()) / 2;
     const int row = int(735 - y_mid / ymax * (735 - 144));
@@ -170,7 +170,7 @@ TEST_F(ChartTest, BarCaptionsThinOutPast16Bars) {
     const Rgb panel = parse_color(LIGHT.panel);
     const Rgb bg = parse_color(LIGHT.bg);
     for (int n : {16, 17}) {  // wider-spaced bars keep the captions apart
-        ChartSpec s = spec("Captured conditions", {}, LIGHT);
+        ChartRequest s = request("Captured conditions", {}, LIGHT);
         for (int i = 0; i < n; ++i) {
             s.snapshots.push_back(
                 {{"code", "AA"}, {"force_n", 10.0}, {"force_low_n", 9.0}, {"force_high_n", 11.0}});
@@ -190,7 +190,7 @@ TEST_F(ChartTest, BarCaptionsThinOutPast16Bars) {
 TEST_F(ChartTest, ColoursFollowThePositionAndTheLegendHasNoLimit) {
     std::vector<Entry> entries;
     for (int i = 0; i < 12; ++i) entries.push_back(entry(i % 2 ? "BB" : "AA"));
-    const auto im = renderer.draw(spec("Force vs Cd", entries));
+    const auto im = renderer.draw(request("Force vs Cd", entries));
     for (int i : {0, 1, 10, 11}) {
         EXPECT_EQ(at(im, 905, 190 + 40 * i + 9), series_color(i)) << "legend row " << i;
     }
@@ -198,10 +198,10 @@ TEST_F(ChartTest, ColoursFollowThePositionAndTheLegendHasNoLimit) {
 }
 
 TEST_F(ChartTest, ErrorsReachTheCaller) {
-    EXPECT_THROW(renderer.chart(spec("Pie chart", {entry("AA")})), analysis_core::ValueError);
+    EXPECT_THROW(renderer.chart(request("Pie chart", {entry("AA")})), analysis_core::ValueError);
     Palette bad = LIGHT;
     bad.muted = "grey";
-    EXPECT_THROW(renderer.chart(spec("Force vs Cd", {entry("AA")}, bad)),
+    EXPECT_THROW(renderer.chart(request("Force vs Cd", {entry("AA")}, bad)),
                  analysis_core::ValueError);
 }
 

@@ -19,11 +19,11 @@ class SeriesTest : public ::testing::Test {
     }
     std::vector<SeriesEntry> run(const std::string& kind, std::vector<Entry> entries,
                                  std::vector<nlohmann::ordered_json> snapshots = {}) {
-        ChartSpec spec;
-        spec.kind = kind;
-        spec.entries = std::move(entries);
-        spec.snapshots = std::move(snapshots);
-        return series(core, spec);
+        ChartRequest request;
+        request.kind = kind;
+        request.entries = std::move(entries);
+        request.snapshots = std::move(snapshots);
+        return series(core, request);
     }
 };
 

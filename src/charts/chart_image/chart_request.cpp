@@ -1,4 +1,4 @@
-#include "charts/chart_image/spec.hpp"
+#include "charts/chart_image/chart_request.hpp"
 
 namespace chart_image {
 
@@ -15,29 +15,29 @@ nlohmann::json args_json(const analysis_core::ConditionArgs& a) {
 
 }  // namespace
 
-nlohmann::json to_json(const ChartSpec& spec) {
+nlohmann::json to_json(const ChartRequest& request) {
     nlohmann::json entries = nlohmann::json::array();
-    for (const auto& [code, args] : spec.entries) {
+    for (const auto& [code, args] : request.entries) {
         entries.push_back(nlohmann::json::array({code, args_json(args)}));
     }
-    const Palette& p = spec.palette;
+    const Palette& p = request.palette;
     nlohmann::json snapshots = nlohmann::json::array();
-    for (const auto& snapshot : spec.snapshots) {
+    for (const auto& snapshot : request.snapshots) {
         // Converting from the ordered record re-sorts its keys, nested ones included.
         snapshots.push_back(nlohmann::json(snapshot));
     }
     nlohmann::json out = nlohmann::json::object();
-    out["kind"] = spec.kind;
+    out["kind"] = request.kind;
     out["entries"] = std::move(entries);
     out["palette"] = nlohmann::json::array({p.bg, p.panel, p.fg, p.muted});
-    out["font"] = spec.font;
-    out["sensitivity"] = spec.sensitivity;
+    out["font"] = request.font;
+    out["sensitivity"] = request.sensitivity;
     out["snapshots"] = std::move(snapshots);
     return out;
 }
 
-std::string chart_key(const ChartSpec& spec) {
-    return to_json(spec).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+std::string chart_key(const ChartRequest& request) {
+    return to_json(request).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace chart_image

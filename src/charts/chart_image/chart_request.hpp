@@ -1,5 +1,5 @@
 #pragma once
-// The chart spec: the one record a chart is drawn from, and its key text.
+// The chart request: the one record a chart is drawn from, and its key text.
 
 #include <array>
 #include <string>
@@ -37,7 +37,7 @@ struct Palette {
 /// One chosen animal: model code and its condition args (overrides applied).
 using Entry = std::pair<std::string, analysis_core::ConditionArgs>;
 
-struct ChartSpec {
+struct ChartRequest {
     std::string kind;
     std::vector<Entry> entries;
     Palette palette;
@@ -46,15 +46,15 @@ struct ChartSpec {
     /// The captures (result record, motion keys and label) for "Captured conditions";
     /// empty for every other kind.
     std::vector<nlohmann::ordered_json> snapshots;
-    bool operator==(const ChartSpec&) const = default;
+    bool operator==(const ChartRequest&) const = default;
 };
 
-/// The spec as JSON: objects with sorted keys (the snapshots' too), the palette,
+/// The request as JSON: objects with sorted keys (the snapshots' too), the palette,
 /// entries and condition args as arrays, none as null.
-nlohmann::json to_json(const ChartSpec& spec);
+nlohmann::json to_json(const ChartRequest& request);
 
-/// The chart key: `to_json` on one line, non-ASCII escaped. Two specs make the
+/// The chart key: `to_json` on one line, non-ASCII escaped. Two requests make the
 /// same chart exactly when their keys are equal.
-std::string chart_key(const ChartSpec& spec);
+std::string chart_key(const ChartRequest& request);
 
 }  // namespace chart_image
