@@ -38,7 +38,7 @@ TEST(ChartKey, SortsTheSnapshotsKeysAndEscapesNonAscii) {
         << key;
 }
 
-TEST(ChartKey, EqualExactlyWhenTheSpecsAre) {
+TEST(ChartKey, EqualExactlyWhenTheRequestsAre) {
     const ChartRequest a = small_request();
     ChartRequest b = small_request();
     EXPECT_EQ(chart_key(a), chart_key(b));

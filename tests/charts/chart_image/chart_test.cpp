@@ -96,7 +96,7 @@ TEST_F(ChartTest, NoCapturesGiveTheEmptyState) {
     EXPECT_GT(count_not(im, 40, 30, 500, 100, bg), 100);    // title and subtitle
 }
 
-TEST_F(ChartTest, SameSpecSameBytes) {
+TEST_F(ChartTest, SameRequestSameBytes) {
     const ChartRequest s = request("Force vs wind speed", {entry("AA", 30, 0.6, 1.0)}, DARK, true);
     const auto a = renderer.chart(s);
     ChartRenderer other(core);
