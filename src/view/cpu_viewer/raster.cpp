@@ -3,6 +3,7 @@
 #include <barrier>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "view/cpu_viewer/scan.hpp"
 
@@ -42,12 +43,153 @@ struct Context {
     Rgb bg;
 };
 
+// A part's faces are drawn in batches, each in three passes: the pixel boxes of the
+// faces, then the pixel centres inside each face (fragments), then the depth test and
+// colour of each fragment. Every pass walks the order of the plain face-by-face,
+// centre-by-centre loop, so the image is the same; split apart, the unpredictable
+// branches of one pass no longer stall the loads of the next. The batch and fragment
+// stores have a fixed size, whatever the mesh or the faces' sizes.
+constexpr int BATCH_FACES = 256;
+constexpr int BATCH_FRAGMENTS = 1024;
+
+// One pixel centre inside a face: its pixel, its face's slot and its weights.
+struct Fragment {
+    std::int32_t pixel;
+    std::int32_t slot;
+    double la, lb, lc;
+};
+
+template <Mode M, bool TEXTURED>
+class BandRaster {
+  public:
+    BandRaster(const Context& c, int y_lo, int y_hi) : c_(c), y_lo_(y_lo), y_hi_(y_hi) {
+        if constexpr (TEXTURED) {
+            uv_ = c.part.uvs->data();
+            tex_ = {c.part.texture->pixels.data(), c.part.texture->width,
+                    c.part.texture->height};
+        }
+    }
+
+    // A run of faces, in order.
+    void add(std::span<const Face> faces) {
+        flush_faces();
+        for (std::size_t i = 0; i < faces.size(); i += BATCH_FACES) {
+            const std::size_t n = std::min<std::size_t>(BATCH_FACES, faces.size() - i);
+            boxed_n_ = int(scan::boxes_meeting(c_.projected.data(), faces.data() + i, n,
+                                               c_.buf.w, c_.buf.h, y_lo_, y_hi_, boxed_));
+            flush_faces();
+        }
+    }
+
+    // One face after those added before.
+    void add(const Face& f) {
+        const Vec3f* v = c_.projected.data();
+        const scan::Box box = scan::box_of(v[f[0]], v[f[1]], v[f[2]], c_.buf.w, c_.buf.h);
+        // Written always and kept only when the box meets the band: no branch per face.
+        boxed_[boxed_n_] = {f, box};
+        boxed_n_ += box.meets(y_lo_, y_hi_);
+        if (boxed_n_ == BATCH_FACES) flush_faces();
+    }
+
+    void finish() { flush_faces(); }
+
+  private:
+    void flush_faces() {
+        const Vec3f* v = c_.projected.data();
+        for (int s = 0; s < boxed_n_; ++s) {
+            const Face& f = boxed_[s].face;
+            const scan::Weights wt(v[f[0]], v[f[1]], v[f[2]]);
+            if (wt.degenerate()) continue;
+            find_fragments(boxed_[s].box, wt, s);
+        }
+        flush_fragments();
+        boxed_n_ = 0;
+    }
+
+    // The centres of rows [y_lo, y_hi) of the box inside the face, in row-major order.
+    [[gnu::always_inline]] void find_fragments(const scan::Box& box, const scan::Weights& wt,
+                                               int slot) {
+        const int w = c_.buf.w;
+        int n = frags_n_;
+        scan::for_each_candidate(
+            box, wt, y_lo_, y_hi_, [&](int x, int y, double wa, double wb, double wc) {
+                // Written always, kept when inside.
+                frags_[n] = {std::int32_t(y * w + x), slot, wa, wb, wc};
+                n += scan::inside(wa, wb, wc);
+                if (n == BATCH_FRAGMENTS) {
+                    frags_n_ = n;
+                    flush_fragments();
+                    n = 0;
+                }
+            });
+        frags_n_ = n;
+    }
+
+    // The corner values are read again here, per fragment: far fewer fragments are
+    // drawn than faces are boxed.
+    [[gnu::noinline]] void flush_fragments() {
+        float* depth = c_.buf.depth.data();
+        std::uint8_t* rgb = c_.buf.rgb.data();
+        const Vec3f* v = c_.projected.data();
+        const float* shade = c_.shade.data();
+        const Rgb ink = c_.ink;
+        for (int k = 0; k < frags_n_; ++k) {
+            const Fragment& fr = frags_[k];
+            const Face f = boxed_[fr.slot].face;
+            const std::size_t i = std::size_t(fr.pixel);
+            const double la = fr.la, lb = fr.lb, lc = fr.lc;
+            const double zz = la * v[f[0]][2] + lb * v[f[1]][2] + lc * v[f[2]][2];
+            if (!(zz >= depth[i])) continue;
+            Rgb colour = ink;
+            if constexpr (M == Mode::Wireframe) {
+                const Vec3f a = v[f[0]], b = v[f[1]], cc = v[f[2]];
+                const auto length = [](const Vec3f& p, const Vec3f& q) {
+                    const float dx = p[0] - q[0];
+                    const float dy = p[1] - q[1];
+                    return double(std::max(std::sqrt(dx * dx + dy * dy), 1e-8f));
+                };
+                const double area = std::abs(scan::Weights(a, b, cc).den);
+                const double nearest = std::min(
+                    {la * area / length(b, cc), lb * area / length(a, cc), lc * area / length(a, b)});
+                colour = nearest <= EDGE_BAND ? ink : c_.bg;
+            } else if constexpr (M != Mode::Silhouette) {
+                Rgb base = BASE;
+                if constexpr (TEXTURED) {
+                    const Vec2f ua = uv_[f[0]], ub = uv_[f[1]], uc = uv_[f[2]];
+                    const double u = la * ua[0] + lb * ub[0] + lc * uc[0];
+                    const double vv = la * ua[1] + lb * ub[1] + lc * uc[1];
+                    if (!std::isfinite(u) || !std::isfinite(vv)) continue;
+                    const std::uint8_t* t = texel(tex_, u, vv);
+                    if (t[3] < 128) continue;  // see-through: neither colours nor hides
+                    base = {t[0], t[1], t[2]};
+                }
+                const double sh = la * shade[f[0]] + lb * shade[f[1]] + lc * shade[f[2]];
+                colour = {channel(base.r, sh), channel(base.g, sh), channel(base.b, sh)};
+            }
+            depth[i] = float(zz);
+            rgb[i * 3 + 0] = colour.r;
+            rgb[i * 3 + 1] = colour.g;
+            rgb[i * 3 + 2] = colour.b;
+        }
+        frags_n_ = 0;
+    }
+
+    const Context& c_;
+    const int y_lo_, y_hi_;
+    const Vec2f* uv_ = nullptr;
+    Texels tex_;
+    int boxed_n_ = 0;
+    int frags_n_ = 0;
+    scan::BoxedFace boxed_[BATCH_FACES + 3];
+    Fragment frags_[BATCH_FRAGMENTS];
+};
+
 // Every face of a part, in order.
 struct AllFaces {
     const std::vector<Face>& faces;
-    template <class Fn>
-    void operator()(Fn&& fn) const {
-        for (const Face& f : faces) fn(f);
+    template <class Raster>
+    void feed(Raster& raster) const {
+        raster.add(std::span<const Face>(faces));
     }
 };
 
@@ -57,93 +199,21 @@ struct BinnedFaces {
     const std::vector<Face>& faces;
     const std::vector<std::vector<std::int32_t>>& bins;  // [(chunk · parts + part) · bands + band]
     int chunks, parts, part, bands, band;
-    template <class Fn>
-    void operator()(Fn&& fn) const {
+    template <class Raster>
+    void feed(Raster& raster) const {
         for (int t = 0; t < chunks; ++t) {
             for (std::int32_t i : bins[(std::size_t(t) * parts + part) * bands + band])
-                fn(faces[i]);
+                raster.add(faces[i]);
         }
     }
 };
 
 template <Mode M, bool TEXTURED, class Faces>
 void rasterise_band(const Context& c, int y_lo, int y_hi, const Faces& faces) {
-    const int w = c.buf.w;
-    const int h = c.buf.h;
-    float* depth = c.buf.depth.data();
-    std::uint8_t* rgb = c.buf.rgb.data();
-    const Vec3f* projected = c.projected.data();
-    const float* shade = c.shade.data();
-    const Rgb ink = c.ink;
-    const Rgb bg = c.bg;
-    Texels tex;
-    const Vec2f* uv = nullptr;
-    if constexpr (TEXTURED) {
-        uv = c.part.uvs->data();
-        tex = {c.part.texture->pixels.data(), c.part.texture->width, c.part.texture->height};
-    }
-    faces([&](const Face& f) {
-        // Copies, not references: the byte writes below could alias anything, and the
-        // compiler would read every corner value again for each pixel.
-        const Vec3f a = projected[f[0]];
-        const Vec3f b = projected[f[1]];
-        const Vec3f cc = projected[f[2]];
-        const scan::Box box = scan::box_of(a, b, cc, w, h);
-        if (!box.meets(y_lo, y_hi)) return;
-        const scan::Weights wt(a, b, cc);
-        if (wt.degenerate()) return;
-
-        // Doubled area and edge lengths for the distance to each edge's line; worked out
-        // on the face's first drawn pixel, as most faces draw none.
-        double area = -1, len_bc = 0, len_ac = 0, len_ab = 0;
-        const auto edge_lengths = [&] {
-            const auto length = [](const Vec3f& p, const Vec3f& q) {
-                const float dx = p[0] - q[0];
-                const float dy = p[1] - q[1];
-                return double(std::max(std::sqrt(dx * dx + dy * dy), 1e-8f));
-            };
-            area = std::abs(wt.den);
-            len_bc = length(b, cc);
-            len_ac = length(a, cc);
-            len_ab = length(a, b);
-        };
-        float sa = 0, sb = 0, sc = 0;
-        Vec2f ua{}, ub{}, uc{};
-        if constexpr (M == Mode::Shaded || M == Mode::Textured) {
-            sa = shade[f[0]], sb = shade[f[1]], sc = shade[f[2]];
-        }
-        if constexpr (TEXTURED) ua = uv[f[0]], ub = uv[f[1]], uc = uv[f[2]];
-
-        scan::for_each_inside(
-            box, wt, y_lo, y_hi, [&](int x, int y, double la, double lb, double lc) {
-                const std::size_t i = std::size_t(y) * w + x;
-                const double zz = la * a[2] + lb * b[2] + lc * cc[2];
-                if (!(zz >= depth[i])) return;
-                Rgb colour = ink;
-                if constexpr (M == Mode::Wireframe) {
-                    if (area < 0) edge_lengths();
-                    const double nearest =
-                        std::min({la * area / len_bc, lb * area / len_ac, lc * area / len_ab});
-                    colour = nearest <= EDGE_BAND ? ink : bg;
-                } else if constexpr (M != Mode::Silhouette) {
-                    Rgb base = BASE;
-                    if constexpr (TEXTURED) {
-                        const double u = la * ua[0] + lb * ub[0] + lc * uc[0];
-                        const double v = la * ua[1] + lb * ub[1] + lc * uc[1];
-                        if (!std::isfinite(u) || !std::isfinite(v)) return;
-                        const std::uint8_t* t = texel(tex, u, v);
-                        if (t[3] < 128) return;  // see-through: neither colours nor hides
-                        base = {t[0], t[1], t[2]};
-                    }
-                    const double sh = la * sa + lb * sb + lc * sc;
-                    colour = {channel(base.r, sh), channel(base.g, sh), channel(base.b, sh)};
-                }
-                depth[i] = float(zz);
-                rgb[i * 3 + 0] = colour.r;
-                rgb[i * 3 + 1] = colour.g;
-                rgb[i * 3 + 2] = colour.b;
-            });
-    });
+    // About 60 KiB: on the heap, not on a thread's stack.
+    const auto raster = std::make_unique<BandRaster<M, TEXTURED>>(c, y_lo, y_hi);
+    faces.feed(*raster);
+    raster->finish();
 }
 
 // One part's rows [y_lo, y_hi), with the loop specialised for the mode and texturing.

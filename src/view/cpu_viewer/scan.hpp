@@ -2,8 +2,11 @@
 // The inside test shared by the renderer and the silhouette mask: per-face setup once,
 // then the face's clipped pixel box walked row by row, pixel centre by pixel centre.
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <thread>
 #include <vector>
 
@@ -97,6 +100,99 @@ inline double floor_of(double x) {
     return box;
 }
 
+/// A face with its pixel box.
+struct BoxedFace {
+    Face face;
+    Box box;
+};
+
+/// Writes to `out`, in order, each face of faces[0, n) whose box (as `box_of` gives it)
+/// holds a pixel of rows [y_lo, y_hi), and returns how many it wrote. `out` must hold
+/// n + 3 entries: writes run up to three places past the last face kept.
+///
+/// Four faces at a time in SSE2 lanes: most faces of a detailed mesh are smaller than a
+/// pixel, and this box test is all that is ever done with them. The clamps come before
+/// the conversions, so NaN and infinite corners never reach one.
+inline std::size_t boxes_meeting(const Vec3f* v, const Face* faces, std::size_t n, int w, int h,
+                                 int y_lo, int y_hi, BoxedFace* out) {
+    const __m128 fw = _mm_set1_ps(float(w)), fh = _mm_set1_ps(float(h));
+    const __m128 minus_one = _mm_set1_ps(-1.0f), minus_two = _mm_set1_ps(-2.0f);
+    const __m128 half = _mm_set1_ps(0.5f), zero = _mm_setzero_ps();
+    const __m128 reach = _mm_set1_ps(REACH), slack = _mm_set1_ps(SLACK);
+    const __m128 two = _mm_set1_ps(2.0f), four = _mm_set1_ps(4.0f), one = _mm_set1_ps(1.0f);
+    const __m128 band_lo = _mm_set1_ps(float(y_lo)), band_hi = _mm_set1_ps(float(y_hi - 1));
+    // ⌈x⌉ and ⌊x⌋ of values well inside the int range, as floats.
+    const auto ceil4 = [](__m128 x) {
+        const __m128 t = _mm_cvtepi32_ps(_mm_cvttps_epi32(x));
+        return _mm_add_ps(t, _mm_and_ps(_mm_cmpgt_ps(x, t), _mm_set1_ps(1.0f)));
+    };
+    const auto floor4 = [](__m128 x) {
+        const __m128 t = _mm_cvtepi32_ps(_mm_cvttps_epi32(x));
+        return _mm_sub_ps(t, _mm_and_ps(_mm_cmplt_ps(x, t), _mm_set1_ps(1.0f)));
+    };
+    // One axis: the narrowed box [lo, hi] of the lanes, clipped to [0, size − 1]; `wide`
+    // marks lanes whose reach is half a pixel or more, left to the scalar path.
+    const auto axis = [&](__m128 a, __m128 b, __m128 c, __m128 size, __m128& lo, __m128& hi,
+                          int& wide) {
+        const __m128 mn = _mm_min_ps(a, _mm_min_ps(b, c));
+        const __m128 mx = _mm_max_ps(a, _mm_max_ps(b, c));
+        // NaN in the range gives the clamp's own limit (SSE min/max return the second
+        // operand when either is NaN).
+        const __m128 r = _mm_min_ps(_mm_add_ps(_mm_mul_ps(reach, _mm_sub_ps(mx, mn)), slack),
+                                    _mm_add_ps(size, four));
+        const __m128 l = _mm_min_ps(_mm_max_ps(mn, minus_two), _mm_add_ps(size, two));
+        const __m128 u = _mm_max_ps(_mm_min_ps(mx, _mm_add_ps(size, two)), minus_two);
+        lo = _mm_max_ps(ceil4(_mm_sub_ps(_mm_sub_ps(l, half), r)), zero);
+        hi = _mm_min_ps(floor4(_mm_add_ps(_mm_sub_ps(u, half), r)), _mm_sub_ps(size, one));
+        wide = _mm_movemask_ps(_mm_cmpge_ps(r, half));
+        // Lanes off the image (or with NaN limits) are marked empty.
+        return _mm_and_ps(_mm_cmpgt_ps(mx, minus_one), _mm_cmplt_ps(mn, size));
+    };
+    std::size_t kept = 0;
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const Face* f = faces + i;
+        const auto corner = [&](int k, int axis_index) {
+            return _mm_setr_ps(v[f[0][k]][axis_index], v[f[1][k]][axis_index],
+                               v[f[2][k]][axis_index], v[f[3][k]][axis_index]);
+        };
+        __m128 x0, x1, y0, y1;
+        int wide_x, wide_y;
+        const __m128 on_x = axis(corner(0, 0), corner(1, 0), corner(2, 0), fw, x0, x1, wide_x);
+        const __m128 on_y = axis(corner(0, 1), corner(1, 1), corner(2, 1), fh, y0, y1, wide_y);
+        const __m128 meets = _mm_and_ps(
+            _mm_and_ps(on_x, on_y),
+            _mm_and_ps(_mm_cmple_ps(x0, x1),
+                       _mm_cmple_ps(_mm_max_ps(y0, band_lo), _mm_min_ps(y1, band_hi))));
+        const int keep = _mm_movemask_ps(meets);
+        const int wide = wide_x | wide_y;
+        if (keep == 0 && wide == 0) continue;
+        alignas(16) std::int32_t bx0[4], bx1[4], by0[4], by1[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(bx0), _mm_cvttps_epi32(x0));
+        _mm_store_si128(reinterpret_cast<__m128i*>(bx1), _mm_cvttps_epi32(x1));
+        _mm_store_si128(reinterpret_cast<__m128i*>(by0), _mm_cvttps_epi32(y0));
+        _mm_store_si128(reinterpret_cast<__m128i*>(by1), _mm_cvttps_epi32(y1));
+        for (int k = 0; k < 4; ++k) {
+            if (wide >> k & 1) [[unlikely]] {
+                const Face& g = f[k];
+                const Box box = box_of(v[g[0]], v[g[1]], v[g[2]], w, h);
+                out[kept] = {g, box};
+                kept += box.meets(y_lo, y_hi);
+                continue;
+            }
+            out[kept] = {f[k], {bx0[k], bx1[k], by0[k], by1[k]}};
+            kept += keep >> k & 1;
+        }
+    }
+    for (; i < n; ++i) {
+        const Face& g = faces[i];
+        const Box box = box_of(v[g[0]], v[g[1]], v[g[2]], w, h);
+        out[kept] = {g, box};
+        kept += box.meets(y_lo, y_hi);
+    }
+    return kept;
+}
+
 /// Edge-function coefficients of one face: weight_A = (aA·(px − Cx) + bA·(py − Cy)) / den.
 struct Weights {
     float den = 0.0f;  // twice the signed screen area, single precision
@@ -117,10 +213,17 @@ struct Weights {
     bool degenerate() const { return !(std::abs(den) > DEGENERATE); }
 };
 
-/// Calls fn(x, y, wa, wb, wc) for every pixel centre of rows [y_lo, y_hi) of `box` that
-/// lies inside the face, in row-major order.
+/// Whether weights pass the inside test; bitwise, so that it can decide what is kept
+/// without deciding what runs next.
+inline int inside(double wa, double wb, double wc) {
+    return int(wa >= TOLERANCE) & int(wb >= TOLERANCE) & int(wc >= TOLERANCE);
+}
+
+/// Calls fn(x, y, wa, wb, wc) for every pixel centre of rows [y_lo, y_hi) of `box`, in
+/// row-major order, with its weights.
 template <class Fn>
-inline void for_each_inside(const Box& box, const Weights& wt, int y_lo, int y_hi, Fn&& fn) {
+[[gnu::always_inline]] inline void for_each_candidate(const Box& box, const Weights& wt, int y_lo,
+                                                      int y_hi, Fn&& fn) {
     const int y0 = std::max(box.y0, y_lo);
     const int y1 = std::min(box.y1, y_hi - 1);
     for (int y = y0; y <= y1; ++y) {
@@ -131,10 +234,18 @@ inline void for_each_inside(const Box& box, const Weights& wt, int y_lo, int y_h
             const double dx = (x + 0.5) - wt.cx;
             const double wa = (wt.a_a * dx + row_a) / wt.den_d;
             const double wb = (wt.a_b * dx + row_b) / wt.den_d;
-            const double wc = 1.0 - wa - wb;
-            if (wa >= TOLERANCE && wb >= TOLERANCE && wc >= TOLERANCE) fn(x, y, wa, wb, wc);
+            fn(x, y, wa, wb, 1.0 - wa - wb);
         }
     }
+}
+
+/// Calls fn(x, y, wa, wb, wc) for every pixel centre of rows [y_lo, y_hi) of `box` that
+/// lies inside the face, in row-major order.
+template <class Fn>
+inline void for_each_inside(const Box& box, const Weights& wt, int y_lo, int y_hi, Fn&& fn) {
+    for_each_candidate(box, wt, y_lo, y_hi, [&](int x, int y, double wa, double wb, double wc) {
+        if (inside(wa, wb, wc)) fn(x, y, wa, wb, wc);
+    });
 }
 
 /// Most threads that `threads` = 0 asks for: beyond this a 700-pixel image gains little,
