@@ -61,21 +61,27 @@ View make_view(const Vec3& lo, const Vec3& hi, double scale, int width, int heig
 }
 
 void project(const View& view, std::span<const Vec3f> v, std::span<Vec3f> out) {
+    // Locals, so that the loop keeps them in registers: the float stores to `out` could
+    // otherwise alias the camera's floats.
     const float scale = float(view.scale);
-    const Vec3f& r = view.cam.right;
-    const Vec3f& u = view.cam.up;
-    const Vec3f& d = view.cam.d;
+    const double r0 = view.cam.right[0], r1 = view.cam.right[1], r2 = view.cam.right[2];
+    const double u0 = view.cam.up[0], u1 = view.cam.up[1], u2 = view.cam.up[2];
+    const double d0 = view.cam.d[0], d1 = view.cam.d[1], d2 = view.cam.d[2];
+    const double c0 = view.center[0], c1 = view.center[1], c2 = view.center[2];
+    const double mpp = view.mpp;
     const double cx = view.w / 2.0;
     const double cy = view.h / 2.0;
     const std::size_t n = std::min(v.size(), out.size());
+    const Vec3f* in = v.data();
+    Vec3f* to = out.data();
     for (std::size_t i = 0; i < n; ++i) {
         // The scaling stays in the input's single precision; the rest is double.
-        const double p0 = double(v[i][0] * scale) - view.center[0];
-        const double p1 = double(v[i][1] * scale) - view.center[1];
-        const double p2 = double(v[i][2] * scale) - view.center[2];
-        out[i] = {float(cx + (p0 * r[0] + p1 * r[1] + p2 * r[2]) / view.mpp),
-                  float(cy - (p0 * u[0] + p1 * u[1] + p2 * u[2]) / view.mpp),
-                  float(p0 * d[0] + p1 * d[1] + p2 * d[2])};
+        const double p0 = double(in[i][0] * scale) - c0;
+        const double p1 = double(in[i][1] * scale) - c1;
+        const double p2 = double(in[i][2] * scale) - c2;
+        to[i] = {float(cx + (p0 * r0 + p1 * r1 + p2 * r2) / mpp),
+                 float(cy - (p0 * u0 + p1 * u1 + p2 * u2) / mpp),
+                 float(p0 * d0 + p1 * d1 + p2 * d2)};
     }
 }
 

@@ -1,5 +1,7 @@
 #include "view/cpu_viewer/raster.hpp"
 
+#include <xmmintrin.h>
+
 #include <barrier>
 #include <cstring>
 #include <limits>
@@ -25,13 +27,15 @@ struct Texels {
     int height = 0;
 };
 
-// Nearest texel with repeating coordinates; v = 0 is the picture's bottom row.
-inline const std::uint8_t* texel(const Texels& tex, double u, double v) {
+// Offset of the nearest texel with repeating coordinates; v = 0 is the picture's bottom
+// row. −1 for coordinates that are not finite.
+inline std::int32_t texel(const Texels& tex, double u, double v) {
+    if (!std::isfinite(u) || !std::isfinite(v)) return -1;
     const double fu = u - scan::floor_of(u);
     const double fv = v - scan::floor_of(v);
     const int col = int(std::min(double(tex.width - 1), scan::floor_of(fu * tex.width)));
     const int row = int(std::min(double(tex.height - 1), scan::floor_of((1.0 - fv) * tex.height)));
-    return tex.pixels + (std::size_t(row) * tex.width + col) * 4;
+    return (row * tex.width + col) * 4;
 }
 
 struct Context {
@@ -133,6 +137,24 @@ class BandRaster {
         const Vec3f* v = c_.projected.data();
         const float* shade = c_.shade.data();
         const Rgb ink = c_.ink;
+        // Every fragment's pixel (and texel) first, fetched ahead: the faces come in the
+        // mesh's order, not the image's, and most of these reads would miss the cache.
+        for (int k = 0; k < frags_n_; ++k) {
+            _mm_prefetch(reinterpret_cast<const char*>(depth + frags_[k].pixel), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(rgb + frags_[k].pixel * 3), _MM_HINT_T0);
+        }
+        if constexpr (TEXTURED) {
+            for (int k = 0; k < frags_n_; ++k) {
+                const Fragment& fr = frags_[k];
+                const Face f = boxed_[fr.slot].face;
+                const Vec2f ua = uv_[f[0]], ub = uv_[f[1]], uc = uv_[f[2]];
+                const double u = fr.la * ua[0] + fr.lb * ub[0] + fr.lc * uc[0];
+                const double vv = fr.la * ua[1] + fr.lb * ub[1] + fr.lc * uc[1];
+                texels_[k] = texel(tex_, u, vv);
+                _mm_prefetch(reinterpret_cast<const char*>(tex_.pixels + std::max(texels_[k], 0)),
+                             _MM_HINT_T0);
+            }
+        }
         for (int k = 0; k < frags_n_; ++k) {
             const Fragment& fr = frags_[k];
             const Face f = boxed_[fr.slot].face;
@@ -155,11 +177,8 @@ class BandRaster {
             } else if constexpr (M != Mode::Silhouette) {
                 Rgb base = BASE;
                 if constexpr (TEXTURED) {
-                    const Vec2f ua = uv_[f[0]], ub = uv_[f[1]], uc = uv_[f[2]];
-                    const double u = la * ua[0] + lb * ub[0] + lc * uc[0];
-                    const double vv = la * ua[1] + lb * ub[1] + lc * uc[1];
-                    if (!std::isfinite(u) || !std::isfinite(vv)) continue;
-                    const std::uint8_t* t = texel(tex_, u, vv);
+                    if (texels_[k] < 0) continue;
+                    const std::uint8_t* t = tex_.pixels + texels_[k];
                     if (t[3] < 128) continue;  // see-through: neither colours nor hides
                     base = {t[0], t[1], t[2]};
                 }
@@ -182,6 +201,7 @@ class BandRaster {
     int frags_n_ = 0;
     scan::BoxedFace boxed_[BATCH_FACES + 3];
     Fragment frags_[BATCH_FRAGMENTS];
+    std::int32_t texels_[TEXTURED ? BATCH_FRAGMENTS : 1];
 };
 
 // Every face of a part, in order.

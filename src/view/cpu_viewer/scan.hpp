@@ -152,14 +152,25 @@ inline std::size_t boxes_meeting(const Vec3f* v, const Face* faces, std::size_t 
     std::size_t i = 0;
     for (; i + 4 <= n; i += 4) {
         const Face* f = faces + i;
-        const auto corner = [&](int k, int axis_index) {
-            return _mm_setr_ps(v[f[0][k]][axis_index], v[f[1][k]][axis_index],
-                               v[f[2][k]][axis_index], v[f[3][k]][axis_index]);
+        // Corner k of the four faces: (x, y) pairs loaded whole, then transposed.
+        const auto corner = [&](int k, __m128& x, __m128& y) {
+            const auto xy = [&](int j) {
+                return _mm_loadl_pi(_mm_setzero_ps(),
+                                    reinterpret_cast<const __m64*>(v[f[j][k]].data()));
+            };
+            const __m128 lo = _mm_unpacklo_ps(xy(0), xy(1));  // x0 x1 y0 y1
+            const __m128 hi = _mm_unpacklo_ps(xy(2), xy(3));  // x2 x3 y2 y3
+            x = _mm_movelh_ps(lo, hi);
+            y = _mm_movehl_ps(hi, lo);
         };
+        __m128 ax, ay, bx, by, cx, cy;
+        corner(0, ax, ay);
+        corner(1, bx, by);
+        corner(2, cx, cy);
         __m128 x0, x1, y0, y1;
         int wide_x, wide_y;
-        const __m128 on_x = axis(corner(0, 0), corner(1, 0), corner(2, 0), fw, x0, x1, wide_x);
-        const __m128 on_y = axis(corner(0, 1), corner(1, 1), corner(2, 1), fh, y0, y1, wide_y);
+        const __m128 on_x = axis(ax, bx, cx, fw, x0, x1, wide_x);
+        const __m128 on_y = axis(ay, by, cy, fh, y0, y1, wide_y);
         const __m128 meets = _mm_and_ps(
             _mm_and_ps(on_x, on_y),
             _mm_and_ps(_mm_cmple_ps(x0, x1),

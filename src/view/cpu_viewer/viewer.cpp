@@ -78,6 +78,8 @@ void Viewer::load(const std::string& new_code) {
     if (loaded.empty()) throw MeshError("No renderable mesh");
     code = new_code;
     parts = std::move(loaded);
+    projected_.clear();
+    shades_.clear();
 }
 
 Rendered Viewer::render(const std::string& model, const std::string& mode_text, double scale,
@@ -95,8 +97,10 @@ Rendered Viewer::render(const std::string& model, const std::string& mode_text, 
     Buffers buf(view.w, view.h, colours.bg);
     if (grid) draw_grid(buf, view, lo, hi, scale);
     const Vec3f light = light_of(view.cam);
-    std::vector<std::vector<Vec3f>> projected(parts.size());
-    std::vector<std::vector<float>> shades(parts.size());
+    std::vector<std::vector<Vec3f>>& projected = projected_;
+    std::vector<std::vector<float>>& shades = shades_;
+    projected.resize(parts.size());
+    shades.resize(parts.size());
     std::vector<PartInput> inputs;
     for (std::size_t p = 0; p < parts.size(); ++p) {
         projected[p].resize(parts[p].vertices.size());
@@ -128,6 +132,8 @@ Rendered Viewer::render(const std::string& model, const std::string& mode_text, 
 
 void Viewer::close() {
     parts.clear();
+    projected_.clear();
+    shades_.clear();
 }
 
 }  // namespace cpu_viewer

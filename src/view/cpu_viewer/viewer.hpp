@@ -44,6 +44,10 @@ class Viewer {
   private:
     const analysis_core::Core& core_;
     int threads_;
+    // Per-vertex screen positions and shades of the last render, kept so that the next
+    // one reuses their memory.
+    std::vector<std::vector<Vec3f>> projected_;
+    std::vector<std::vector<float>> shades_;
 };
 
 }  // namespace cpu_viewer

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "view/cpu_viewer/camera.hpp"
 #include "view/cpu_viewer/fixtures.hpp"
@@ -25,7 +27,8 @@ struct Shot {
     double az, el, zoom;
 };
 
-// Draws every part in order with the plain path and with the fast one (1 and 0 threads).
+// Draws every part in order with the plain path and with the fast one (1 and 0 threads),
+// part by part and all parts in one call, as the viewer does.
 void expect_same_as_plain(const std::vector<MeshPart>& parts, const Vec3& lo, const Vec3& hi,
                           const Shot& cam, const std::string& what) {
     const View view = make_view(lo, hi, 1.0, 700, 466, cam.az, cam.el, cam.zoom, false);
@@ -44,10 +47,18 @@ void expect_same_as_plain(const std::vector<MeshPart>& parts, const Vec3& lo, co
         Buffers plain(view.w, view.h, BG);
         for (std::size_t p = 0; p < parts.size(); ++p)
             testing::rasterise_plain(plain, parts[p], projected[p], shades[p], mode, INK, BG);
-        for (int threads : {1, 0}) {
+        for (const auto& [threads, together] : {std::pair{1, false}, std::pair{0, false},
+                                                std::pair{1, true}, std::pair{0, true}}) {
             Buffers fast(view.w, view.h, BG);
-            for (std::size_t p = 0; p < parts.size(); ++p)
-                rasterise(fast, parts[p], projected[p], shades[p], mode, INK, BG, threads);
+            if (together) {
+                std::vector<PartInput> inputs;
+                for (std::size_t p = 0; p < parts.size(); ++p)
+                    inputs.push_back({parts[p], projected[p], shades[p]});
+                rasterise(fast, inputs, mode, INK, BG, threads);
+            } else {
+                for (std::size_t p = 0; p < parts.size(); ++p)
+                    rasterise(fast, parts[p], projected[p], shades[p], mode, INK, BG, threads);
+            }
             // Counted, not compared whole: a failure names how many and the first pixel.
             std::size_t differing = 0, first = 0;
             for (std::size_t i = 0; i < fast.depth.size(); ++i) {
@@ -57,7 +68,7 @@ void expect_same_as_plain(const std::vector<MeshPart>& parts, const Vec3& lo, co
                 if (!same && differing++ == 0) first = i;
             }
             EXPECT_EQ(differing, 0u) << what << " mode " << int(mode) << " threads " << threads
-                                     << " az " << cam.az << " el " << cam.el << " first pixel ("
+                                     << (together ? " one call" : " part by part") << " az " << cam.az << " el " << cam.el << " first pixel ("
                                      << first % view.w << ", " << first / view.w << ")";
         }
     }
