@@ -2,6 +2,7 @@
 
 #include <xmmintrin.h>
 
+#include <atomic>
 #include <barrier>
 #include <cstring>
 #include <limits>
@@ -55,6 +56,8 @@ struct Context {
 // stores have a fixed size, whatever the mesh or the faces' sizes.
 constexpr int BATCH_FACES = 256;
 constexpr int BATCH_FRAGMENTS = 1024;
+// Row bands per thread on the threaded path.
+constexpr int BANDS_PER_THREAD = 4;
 
 // One pixel centre inside a face: its pixel, its face's slot and its weights.
 struct Fragment {
@@ -69,8 +72,7 @@ class BandRaster {
     BandRaster(const Context& c, int y_lo, int y_hi) : c_(c), y_lo_(y_lo), y_hi_(y_hi) {
         if constexpr (TEXTURED) {
             uv_ = c.part.uvs->data();
-            tex_ = {c.part.texture->pixels.data(), c.part.texture->width,
-                    c.part.texture->height};
+            tex_ = {c.part.texture->pixels.data(), c.part.texture->width, c.part.texture->height};
         }
     }
 
@@ -79,20 +81,10 @@ class BandRaster {
         flush_faces();
         for (std::size_t i = 0; i < faces.size(); i += BATCH_FACES) {
             const std::size_t n = std::min<std::size_t>(BATCH_FACES, faces.size() - i);
-            boxed_n_ = int(scan::boxes_meeting(c_.projected.data(), faces.data() + i, n,
-                                               c_.buf.w, c_.buf.h, y_lo_, y_hi_, boxed_));
+            boxed_n_ = int(scan::boxes_meeting(c_.projected.data(), faces.data() + i, n, c_.buf.w,
+                                               c_.buf.h, y_lo_, y_hi_, boxed_));
             flush_faces();
         }
-    }
-
-    // One face after those added before.
-    void add(const Face& f) {
-        const Vec3f* v = c_.projected.data();
-        const scan::Box box = scan::box_of(v[f[0]], v[f[1]], v[f[2]], c_.buf.w, c_.buf.h);
-        // Written always and kept only when the box meets the band: no branch per face.
-        boxed_[boxed_n_] = {f, box};
-        boxed_n_ += box.meets(y_lo_, y_hi_);
-        if (boxed_n_ == BATCH_FACES) flush_faces();
     }
 
     void finish() { flush_faces(); }
@@ -115,17 +107,17 @@ class BandRaster {
                                                int slot) {
         const int w = c_.buf.w;
         int n = frags_n_;
-        scan::for_each_candidate(
-            box, wt, y_lo_, y_hi_, [&](int x, int y, double wa, double wb, double wc) {
-                // Written always, kept when inside.
-                frags_[n] = {std::int32_t(y * w + x), slot, wa, wb, wc};
-                n += scan::inside(wa, wb, wc);
-                if (n == BATCH_FRAGMENTS) {
-                    frags_n_ = n;
-                    flush_fragments();
-                    n = 0;
-                }
-            });
+        scan::for_each_candidate(box, wt, y_lo_, y_hi_,
+                                 [&](int x, int y, double wa, double wb, double wc) {
+                                     // Written always, kept when inside.
+                                     frags_[n] = {std::int32_t(y * w + x), slot, wa, wb, wc};
+                                     n += scan::inside(wa, wb, wc);
+                                     if (n == BATCH_FRAGMENTS) {
+                                         frags_n_ = n;
+                                         flush_fragments();
+                                         n = 0;
+                                     }
+                                 });
         frags_n_ = n;
     }
 
@@ -171,8 +163,9 @@ class BandRaster {
                     return double(std::max(std::sqrt(dx * dx + dy * dy), 1e-8f));
                 };
                 const double area = std::abs(scan::Weights(a, b, cc).den);
-                const double nearest = std::min(
-                    {la * area / length(b, cc), lb * area / length(a, cc), lc * area / length(a, b)});
+                const double nearest =
+                    std::min({la * area / length(b, cc), lb * area / length(a, cc),
+                              lc * area / length(a, b)});
                 colour = nearest <= EDGE_BAND ? ink : c_.bg;
             } else if constexpr (M != Mode::Silhouette) {
                 Rgb base = BASE;
@@ -216,15 +209,12 @@ struct AllFaces {
 // The faces of one part whose boxes meet one band, in order: the lists that each
 // binning chunk made for that part and band, chunk after chunk.
 struct BinnedFaces {
-    const std::vector<Face>& faces;
-    const std::vector<std::vector<std::int32_t>>& bins;  // [(chunk · parts + part) · bands + band]
+    const std::vector<std::vector<Face>>& bins;  // [(chunk · parts + part) · bands + band]
     int chunks, parts, part, bands, band;
     template <class Raster>
     void feed(Raster& raster) const {
-        for (int t = 0; t < chunks; ++t) {
-            for (std::int32_t i : bins[(std::size_t(t) * parts + part) * bands + band])
-                raster.add(faces[i]);
-        }
+        for (int t = 0; t < chunks; ++t)
+            raster.add(std::span<const Face>(bins[(std::size_t(t) * parts + part) * bands + band]));
     }
 };
 
@@ -254,22 +244,24 @@ void rasterise_part_band(const Context& c, Mode mode, int y_lo, int y_hi, const 
     }
 }
 
-// Lists, for chunk t of each part's faces, the faces whose boxes meet each band.
-void bin_chunk(std::vector<std::vector<std::int32_t>>& bins, std::span<const PartInput> parts,
-               int t, int chunks, int bands, int w, int h) {
+// Lists, for chunk t of each part's faces, the faces whose boxes meet each band;
+// `band_of_row` gives the band of each image row.
+void bin_chunk(std::vector<std::vector<Face>>& bins, std::span<const PartInput> parts, int t,
+               int chunks, int bands, const std::vector<int>& band_of_row, int w, int h) {
+    scan::BoxedFace boxed[BATCH_FACES + 3];
     for (std::size_t p = 0; p < parts.size(); ++p) {
         const std::vector<Face>& faces = parts[p].part.faces;
-        const std::span<const Vec3f> v = parts[p].projected;
-        const std::size_t begin = faces.size() * t / chunks;
-        const std::size_t end = faces.size() * (t + 1) / chunks;
+        const std::size_t begin = scan::chunk_start(t, chunks, faces.size());
+        const std::size_t end = scan::chunk_start(t + 1, chunks, faces.size());
         auto* lists = &bins[(std::size_t(t) * parts.size() + p) * bands];
-        for (std::size_t i = begin; i < end; ++i) {
-            const Face& f = faces[i];
-            const scan::Box box = scan::box_of(v[f[0]], v[f[1]], v[f[2]], w, h);
-            if (!box.meets(0, h)) continue;
-            for (int b = scan::band_of(box.y0, bands, h);
-                 b < bands && scan::band_start(b, bands, h) <= box.y1; ++b) {
-                lists[b].push_back(std::int32_t(i));
+        for (std::size_t i = begin; i < end; i += BATCH_FACES) {
+            const std::size_t n = std::min<std::size_t>(BATCH_FACES, end - i);
+            const std::size_t kept =
+                scan::boxes_meeting(parts[p].projected.data(), &faces[i], n, w, h, 0, h, boxed);
+            for (std::size_t k = 0; k < kept; ++k) {
+                const int last = band_of_row[boxed[k].box.y1];
+                for (int b = band_of_row[boxed[k].box.y0]; b <= last; ++b)
+                    lists[b].push_back(boxed[k].face);
             }
         }
     }
@@ -338,31 +330,42 @@ void draw_line(Buffers& buffers, float x0, float y0, float x1, float y1, Rgb col
 
 void rasterise(Buffers& buffers, std::span<const PartInput> parts, Mode mode, Rgb ink, Rgb bg,
                int threads) {
-    const int bands = scan::band_count(threads, buffers.h);
-    if (bands == 1) {
+    const int workers = scan::band_count(threads, buffers.h);
+    if (workers == 1) {
         for (const PartInput& p : parts) {
             const Context c{buffers, p.part, p.projected, p.shade, ink, bg};
             rasterise_part_band(c, mode, 0, buffers.h, AllFaces{p.part.faces});
         }
         return;
     }
-    // Thread t first sorts chunk t of every part's faces into the bands their boxes
-    // meet; once all have done so it draws band t, walking the parts in order and each
-    // part's faces in order, so every pixel sees the same faces in the same order as on
-    // one thread, and only the thread that owns a row writes to it.
+    // Thread t first sorts chunk t of every part's faces into the row bands their boxes
+    // meet. Once all have done so, the threads take bands one at a time until none is
+    // left, and draw each band walking the parts in order and each part's faces in
+    // order: every pixel sees the same faces in the same order as on one thread, and
+    // only the thread that draws a band writes to its rows. A model covers some rows far
+    // more densely than others, so there are several bands per thread.
+    const int bands = std::min(buffers.h, workers * BANDS_PER_THREAD);
     const int np = int(parts.size());
-    std::vector<std::vector<std::int32_t>> bins(std::size_t(bands) * np * bands);
-    std::barrier sorted(bands);
-    scan::in_parallel(bands, [&](int t) {
-        bin_chunk(bins, parts, t, bands, bands, buffers.w, buffers.h);
+    std::vector<std::vector<Face>> bins(std::size_t(workers) * np * bands);
+    std::vector<int> band_of_row(buffers.h);
+    for (int b = 0; b < bands; ++b) {
+        std::fill(band_of_row.begin() + scan::band_start(b, bands, buffers.h),
+                  band_of_row.begin() + scan::band_start(b + 1, bands, buffers.h), b);
+    }
+    std::barrier sorted(workers);
+    std::atomic<int> next_band{0};
+    scan::in_parallel(workers, [&](int t) {
+        bin_chunk(bins, parts, t, workers, bands, band_of_row, buffers.w, buffers.h);
         sorted.arrive_and_wait();
-        const int y_lo = scan::band_start(t, bands, buffers.h);
-        const int y_hi = scan::band_start(t + 1, bands, buffers.h);
-        for (int p = 0; p < np; ++p) {
-            const PartInput& in = parts[p];
-            const Context c{buffers, in.part, in.projected, in.shade, ink, bg};
-            const BinnedFaces faces{in.part.faces, bins, bands, np, p, bands, t};
-            rasterise_part_band(c, mode, y_lo, y_hi, faces);
+        for (int b = next_band++; b < bands; b = next_band++) {
+            const int y_lo = scan::band_start(b, bands, buffers.h);
+            const int y_hi = scan::band_start(b + 1, bands, buffers.h);
+            for (int p = 0; p < np; ++p) {
+                const PartInput& in = parts[p];
+                const Context c{buffers, in.part, in.projected, in.shade, ink, bg};
+                const BinnedFaces faces{bins, workers, np, p, bands, b};
+                rasterise_part_band(c, mode, y_lo, y_hi, faces);
+            }
         }
     });
 }

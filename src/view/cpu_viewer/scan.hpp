@@ -171,10 +171,10 @@ inline std::size_t boxes_meeting(const Vec3f* v, const Face* faces, std::size_t 
         int wide_x, wide_y;
         const __m128 on_x = axis(ax, bx, cx, fw, x0, x1, wide_x);
         const __m128 on_y = axis(ay, by, cy, fh, y0, y1, wide_y);
-        const __m128 meets = _mm_and_ps(
-            _mm_and_ps(on_x, on_y),
-            _mm_and_ps(_mm_cmple_ps(x0, x1),
-                       _mm_cmple_ps(_mm_max_ps(y0, band_lo), _mm_min_ps(y1, band_hi))));
+        const __m128 meets =
+            _mm_and_ps(_mm_and_ps(on_x, on_y),
+                       _mm_and_ps(_mm_cmple_ps(x0, x1),
+                                  _mm_cmple_ps(_mm_max_ps(y0, band_lo), _mm_min_ps(y1, band_hi))));
         const int keep = _mm_movemask_ps(meets);
         const int wide = wide_x | wide_y;
         if (keep == 0 && wide == 0) continue;
@@ -280,14 +280,6 @@ inline std::size_t chunk_start(std::size_t i, std::size_t n, std::size_t size) {
 /// First row of band i of n that split [0, h) into near-equal runs.
 inline int band_start(int i, int n, int h) {
     return int(chunk_start(i, n, h));
-}
-
-/// The band of n over h rows that holds row y.
-inline int band_of(int y, int n, int h) {
-    int i = int(long(y) * n / h);
-    while (i + 1 < n && band_start(i + 1, n, h) <= y) ++i;
-    while (i > 0 && band_start(i, n, h) > y) --i;
-    return i;
 }
 
 /// Runs job(i) for i in [0, n) on n threads, one of them the calling thread.

@@ -47,8 +47,8 @@ void expect_same_as_plain(const std::vector<MeshPart>& parts, const Vec3& lo, co
         Buffers plain(view.w, view.h, BG);
         for (std::size_t p = 0; p < parts.size(); ++p)
             testing::rasterise_plain(plain, parts[p], projected[p], shades[p], mode, INK, BG);
-        for (const auto& [threads, together] : {std::pair{1, false}, std::pair{0, false},
-                                                std::pair{1, true}, std::pair{0, true}}) {
+        for (const auto& [threads, together] :
+             {std::pair{1, false}, std::pair{0, false}, std::pair{1, true}, std::pair{0, true}}) {
             Buffers fast(view.w, view.h, BG);
             if (together) {
                 std::vector<PartInput> inputs;
@@ -67,9 +67,10 @@ void expect_same_as_plain(const std::vector<MeshPart>& parts, const Vec3& lo, co
                     std::equal(&fast.rgb[i * 3], &fast.rgb[i * 3 + 3], &plain.rgb[i * 3]);
                 if (!same && differing++ == 0) first = i;
             }
-            EXPECT_EQ(differing, 0u) << what << " mode " << int(mode) << " threads " << threads
-                                     << (together ? " one call" : " part by part") << " az " << cam.az << " el " << cam.el << " first pixel ("
-                                     << first % view.w << ", " << first / view.w << ")";
+            EXPECT_EQ(differing, 0u)
+                << what << " mode " << int(mode) << " threads " << threads
+                << (together ? " one call" : " part by part") << " az " << cam.az << " el "
+                << cam.el << " first pixel (" << first % view.w << ", " << first / view.w << ")";
         }
     }
 }
