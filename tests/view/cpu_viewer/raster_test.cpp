@@ -7,9 +7,13 @@
 
 #include <cmath>
 #include <limits>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "view/cpu_viewer/camera.hpp"
 #include "view/cpu_viewer/fixtures.hpp"
+#include "view/cpu_viewer/scan.hpp"
 
 namespace cpu_viewer {
 namespace {
@@ -342,6 +346,66 @@ TEST(DrawLine, ClippedToTheImage) {
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 10; ++x) inked += at(buf, x, y) == INK;
     EXPECT_EQ(inked, 10);
+}
+
+}  // namespace
+}  // namespace cpu_viewer
+
+namespace cpu_viewer {
+namespace {
+
+// The four-wide box test against the one-face box: the same faces kept, with the same
+// boxes, for faces inside, across and outside the image, sub-pixel and huge ones, and
+// corners that are NaN, infinite or far away; with and without a band.
+TEST(BoxesMeeting, SameFacesAndBoxesAsTheOneFaceTest) {
+    constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float INF = std::numeric_limits<float>::infinity();
+    const float specials[] = {NaN, INF, -INF, 1e30f, -1e30f, -1.0f, 64.0f, 63.5f, 0.5f};
+    std::vector<Vec3f> v;
+    std::uint32_t seed = 12345;
+    const auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1 << 24);
+    };
+    for (int i = 0; i < 3000; ++i) {
+        const float scale = i % 7 == 0 ? 5000.0f : (i % 3 == 0 ? 0.3f : 20.0f);
+        const float cx = next() * 90 - 13, cy = next() * 70 - 3;
+        for (int k = 0; k < 3; ++k) {
+            Vec3f p{cx + (next() - 0.5f) * scale, cy + (next() - 0.5f) * scale, 0.0f};
+            if (i % 11 == 0 && k == i % 3) p[i % 2] = specials[(i / 11) % std::size(specials)];
+            v.push_back(p);
+        }
+    }
+    std::vector<Face> faces;
+    for (int i = 0; i + 2 < int(v.size()); i += 3) faces.push_back({i, i + 1, i + 2});
+    const int w = 64, h = 48;
+    for (const auto& [y_lo, y_hi] : {std::pair{0, h}, std::pair{10, 23}, std::pair{47, 48}}) {
+        std::vector<scan::BoxedFace> fast(faces.size() + 3);
+        // Odd counts too, so the tail of fewer than four faces is covered.
+        for (std::size_t n : {faces.size(), std::size_t(7), std::size_t(2)}) {
+            const std::size_t kept =
+                scan::boxes_meeting(v.data(), faces.data(), n, w, h, y_lo, y_hi, fast.data());
+            // A face with a NaN corner draws nothing either way; whether it is kept may differ.
+            const auto has_nan = [&](const Face& f) {
+                float sum = 0;
+                for (int k = 0; k < 3; ++k) sum += v[f[k]][0] + v[f[k]][1];
+                return std::isnan(sum);
+            };
+            std::vector<std::tuple<Face, int, int, int, int>> got, expected;
+            for (std::size_t i = 0; i < kept; ++i) {
+                const scan::BoxedFace& b = fast[i];
+                if (!has_nan(b.face))
+                    got.emplace_back(b.face, b.box.x0, b.box.x1, b.box.y0, b.box.y1);
+            }
+            for (std::size_t i = 0; i < n; ++i) {
+                const Face& f = faces[i];
+                const scan::Box box = scan::box_of(v[f[0]], v[f[1]], v[f[2]], w, h);
+                if (box.meets(y_lo, y_hi) && !has_nan(f))
+                    expected.emplace_back(f, box.x0, box.x1, box.y0, box.y1);
+            }
+            EXPECT_EQ(got, expected) << "rows " << y_lo << ".." << y_hi << " faces " << n;
+        }
+    }
 }
 
 }  // namespace
