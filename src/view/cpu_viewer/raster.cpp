@@ -4,9 +4,11 @@
 
 #include <atomic>
 #include <barrier>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 
 #include "view/cpu_viewer/scan.hpp"
 
@@ -30,13 +32,13 @@ struct Texels {
 
 // Offset of the nearest texel with repeating coordinates; v = 0 is the picture's bottom
 // row. −1 for coordinates that are not finite.
-inline std::int32_t texel(const Texels& tex, double u, double v) {
+inline std::ptrdiff_t texel(const Texels& tex, double u, double v) {
     if (!std::isfinite(u) || !std::isfinite(v)) return -1;
     const double fu = u - scan::floor_of(u);
     const double fv = v - scan::floor_of(v);
     const int col = int(std::min(double(tex.width - 1), scan::floor_of(fu * tex.width)));
     const int row = int(std::min(double(tex.height - 1), scan::floor_of((1.0 - fv) * tex.height)));
-    return (row * tex.width + col) * 4;
+    return (std::ptrdiff_t(row) * tex.width + col) * 4;
 }
 
 struct Context {
@@ -76,9 +78,8 @@ class BandRaster {
         }
     }
 
-    // A run of faces, in order.
+    // A run of faces, in order, after those added before.
     void add(std::span<const Face> faces) {
-        flush_faces();
         for (std::size_t i = 0; i < faces.size(); i += BATCH_FACES) {
             const std::size_t n = std::min<std::size_t>(BATCH_FACES, faces.size() - i);
             boxed_n_ = int(scan::boxes_meeting(c_.projected.data(), faces.data() + i, n, c_.buf.w,
@@ -86,8 +87,6 @@ class BandRaster {
             flush_faces();
         }
     }
-
-    void finish() { flush_faces(); }
 
   private:
     void flush_faces() {
@@ -143,7 +142,8 @@ class BandRaster {
                 const double u = fr.la * ua[0] + fr.lb * ub[0] + fr.lc * uc[0];
                 const double vv = fr.la * ua[1] + fr.lb * ub[1] + fr.lc * uc[1];
                 texels_[k] = texel(tex_, u, vv);
-                _mm_prefetch(reinterpret_cast<const char*>(tex_.pixels + std::max(texels_[k], 0)),
+                _mm_prefetch(reinterpret_cast<const char*>(tex_.pixels +
+                                                           std::max(texels_[k], std::ptrdiff_t(0))),
                              _MM_HINT_T0);
             }
         }
@@ -194,7 +194,7 @@ class BandRaster {
     int frags_n_ = 0;
     scan::BoxedFace boxed_[BATCH_FACES + 3];
     Fragment frags_[BATCH_FRAGMENTS];
-    std::int32_t texels_[TEXTURED ? BATCH_FRAGMENTS : 1];
+    std::ptrdiff_t texels_[TEXTURED ? BATCH_FRAGMENTS : 1];
 };
 
 // Every face of a part, in order.
@@ -223,7 +223,6 @@ void rasterise_band(const Context& c, int y_lo, int y_hi, const Faces& faces) {
     // About 60 KiB: on the heap, not on a thread's stack.
     const auto raster = std::make_unique<BandRaster<M, TEXTURED>>(c, y_lo, y_hi);
     faces.feed(*raster);
-    raster->finish();
 }
 
 // One part's rows [y_lo, y_hi), with the loop specialised for the mode and texturing.
@@ -330,6 +329,11 @@ void draw_line(Buffers& buffers, float x0, float y0, float x1, float y1, Rgb col
 
 void rasterise(Buffers& buffers, std::span<const PartInput> parts, Mode mode, Rgb ink, Rgb bg,
                int threads) {
+    // Fragments name their pixel in 32 bits.
+    if (std::size_t(buffers.w) * std::size_t(buffers.h) >
+        std::size_t(std::numeric_limits<std::int32_t>::max())) {
+        throw std::length_error("Image too large to draw");
+    }
     const int workers = scan::band_count(threads, buffers.h);
     if (workers == 1) {
         for (const PartInput& p : parts) {
