@@ -1,6 +1,6 @@
 #include "view/cpu_viewer/raster.hpp"
 
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include <atomic>
 #include <barrier>
@@ -33,11 +33,30 @@ struct Texels {
 // Offset of the nearest texel with repeating coordinates; v = 0 is the picture's bottom
 // row. −1 for coordinates that are not finite.
 inline std::ptrdiff_t texel(const Texels& tex, double u, double v) {
-    if (!std::isfinite(u) || !std::isfinite(v)) return -1;
-    const double fu = u - scan::floor_of(u);
-    const double fv = v - scan::floor_of(v);
-    const int col = int(std::min(double(tex.width - 1), scan::floor_of(fu * tex.width)));
-    const int row = int(std::min(double(tex.height - 1), scan::floor_of((1.0 - fv) * tex.height)));
+    const __m128d uv = _mm_set_pd(v, u);
+    const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), uv);
+    if (_mm_movemask_pd(_mm_cmplt_pd(magnitude, _mm_set1_pd(1e9))) != 3) [[unlikely]] {
+        if (!std::isfinite(u) || !std::isfinite(v)) return -1;
+        const double fu = u - scan::floor_of(u);
+        const double fv = v - scan::floor_of(v);
+        const int col = int(std::min(double(tex.width - 1), scan::floor_of(fu * tex.width)));
+        const int row =
+            int(std::min(double(tex.height - 1), scan::floor_of((1.0 - fv) * tex.height)));
+        return (std::ptrdiff_t(row) * tex.width + col) * 4;
+    }
+    // Both at once, with the same operations: (u − ⌊u⌋) × width and (1 − (v − ⌊v⌋)) ×
+    // height, neither below 0, so their floor is their truncation; the clamp to the last
+    // column and row comes first, which changes no whole part.
+    const __m128d t = _mm_cvtepi32_pd(_mm_cvttpd_epi32(uv));
+    const __m128d fraction =
+        _mm_sub_pd(uv, _mm_sub_pd(t, _mm_and_pd(_mm_cmplt_pd(uv, t), _mm_set1_pd(1.0))));
+    const __m128d span =
+        _mm_add_pd(_mm_set_pd(1.0, 0.0), _mm_mul_pd(fraction, _mm_set_pd(-1.0, 1.0)));
+    const __m128d scaled = _mm_min_pd(_mm_mul_pd(span, _mm_set_pd(tex.height, tex.width)),
+                                      _mm_set_pd(tex.height - 1, tex.width - 1));
+    const __m128i cell = _mm_cvttpd_epi32(scaled);
+    const int col = _mm_cvtsi128_si32(cell);
+    const int row = _mm_cvtsi128_si32(_mm_shuffle_epi32(cell, 1));
     return (std::ptrdiff_t(row) * tex.width + col) * 4;
 }
 
