@@ -56,6 +56,12 @@ enum class PngFilter { Adaptive, Sub, None };
 std::vector<std::uint8_t> encode_png(const Image& image, int zlib_level = 6,
                                      PngFilter filter = PngFilter::Adaptive);
 
+/// PNG bytes of the image with unfiltered rows at the given zlib level, the rows
+/// deflated in pieces on up to `threads` threads (0: as many as the machine has,
+/// at most 8). The same image and level always give the same bytes, whatever the
+/// number of threads.
+std::vector<std::uint8_t> encode_png_parallel(const Image& image, int zlib_level, int threads = 0);
+
 /// Decodes PNG bytes held in memory; `name` stands for the file in errors.
 Image decode_png(std::span<const std::uint8_t> bytes, const std::string& name);
 /// Writes PNG bytes to `path` through a temporary file in the same folder and a

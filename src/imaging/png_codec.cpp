@@ -193,7 +193,7 @@ Image decode_png(std::span<const std::uint8_t> bytes, const std::string& name) {
     return detail::decode_png(bytes, name);
 }
 
-std::vector<std::uint8_t> encode_png(const Image& image, int zlib_level, PngFilter filter) {
+void detail::check_encodable(const Image& image, int zlib_level) {
     if (image.empty()) {
         throw ImageError(fmt::format("cannot encode an empty image ({} x {}) as PNG", image.width,
                                      image.height));
@@ -210,6 +210,10 @@ std::vector<std::uint8_t> encode_png(const Image& image, int zlib_level, PngFilt
         static_cast<std::size_t>(image.width) * image.height * image.channels) {
         throw ImageError("cannot encode an image whose pixel buffer does not match its size");
     }
+}
+
+std::vector<std::uint8_t> encode_png(const Image& image, int zlib_level, PngFilter filter) {
+    detail::check_encodable(image, zlib_level);
     std::vector<png_bytep> rows(static_cast<std::size_t>(image.height));
     for (int y = 0; y < image.height; ++y) {
         rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(image.row(y));

@@ -54,8 +54,23 @@ void BM_EncodeOnly(benchmark::State& state) {
     const imaging::Image image = setup().renderer.draw(request_of("Force vs wind speed"));
     for (auto _ : state) benchmark::DoNotOptimize(encode(image));
 }
+// The same image through libpng in one thread, and the piecewise encoder on a given
+// number of threads: what the pieces and the threads each bring.
+void BM_EncodeLibpng(benchmark::State& state) {
+    const imaging::Image image = setup().renderer.draw(request_of("Force vs wind speed"));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(imaging::encode_png(image, 2, imaging::PngFilter::None));
+    }
+}
+void BM_EncodeThreads(benchmark::State& state) {
+    const imaging::Image image = setup().renderer.draw(request_of("Force vs wind speed"));
+    const int threads = static_cast<int>(state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(imaging::encode_png_parallel(image, 2, threads));
+}
 BENCHMARK(BM_DrawOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeLibpng)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(BM_Chart, force_vs_wind_speed, "Force vs wind speed")
     ->Unit(benchmark::kMillisecond);

@@ -140,8 +140,9 @@ imaging::Image Canvas::to_rgb() const {
 
 std::vector<std::uint8_t> encode(const imaging::Image& image) {
     // Unfiltered rows: a flat-coloured chart compresses about as well, and the
-    // per-row filter search would cost more than the drawing itself.
-    return imaging::encode_png(image, 2, imaging::PngFilter::None);
+    // per-row filter search would cost more than the drawing itself. Deflating in
+    // pieces on several threads keeps the encoding well below the drawing's time.
+    return imaging::encode_png_parallel(image, 2);
 }
 
 }  // namespace chart_image
