@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 
+#include "view/render_async/reply_reader.hpp"
 #include "view/render_async/wire.hpp"
 
 namespace render_async {
@@ -99,14 +100,14 @@ void AsyncRenderer::start_worker() {
 
 void AsyncRenderer::_receive(int source, std::shared_ptr<ReplyQueue> target, int stopped) noexcept {
     try {
-        RecordReader records(wire::MAX_REPLY_PAYLOAD);
+        ReplyReader replies;
         for (;;) {
             const Wait w = wait_readable(source, stopped, READER_WAIT_MS);
             if (w == Wait::Stopped) return;
             if (w == Wait::Timeout) continue;
-            const RecordReader::Status s = records.read_from(source);
-            if (s == RecordReader::Status::End) break;
-            if (s == RecordReader::Status::Record) target->push(wire::decode_reply(records.take()));
+            const ReplyReader::Status s = replies.read_from(source);
+            if (s == ReplyReader::Status::End) break;
+            if (s == ReplyReader::Status::Reply) target->push(replies.take());
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "quorvane: render worker reply unreadable: %s\n", e.what());

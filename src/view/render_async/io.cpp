@@ -1,5 +1,6 @@
 #include "view/render_async/io.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
@@ -9,6 +10,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "view/render_async/wire.hpp"
@@ -116,13 +118,29 @@ Wait wait_readable(int fd, int stop_fd, int timeout_ms) {
 }
 
 bool write_all(int fd, std::span<const std::uint8_t> bytes, int stop_fd) {
+    return write_all(fd, bytes, {}, stop_fd);
+}
+
+bool write_all(int fd, std::span<const std::uint8_t> head, std::span<const std::uint8_t> tail,
+               int stop_fd) {
     SigpipeBlock block;
+    iovec parts[2] = {{const_cast<std::uint8_t*>(head.data()), head.size()},
+                      {const_cast<std::uint8_t*>(tail.data()), tail.size()}};
+    iovec* next = parts;
+    int count = 2;
+    const auto skip_empty = [&] {
+        while (count > 0 && next->iov_len == 0) {
+            ++next;
+            --count;
+        }
+    };
+    skip_empty();
     bool first = true;
-    while (!bytes.empty()) {
+    while (count > 0) {
         // A stop that came while a large write was under way ends it between chunks.
         if (!first && stop_fd >= 0 && readable(stop_fd)) return false;
         first = false;
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        const ssize_t n = ::writev(fd, next, count);
         if (n < 0) {
             if (errno == EPIPE) {
                 block.raised();
@@ -138,9 +156,24 @@ bool write_all(int fd, std::span<const std::uint8_t> bytes, int stop_fd) {
             }
             fail("write");
         }
-        bytes = bytes.subspan(std::size_t(n));
+        for (std::size_t done = std::size_t(n); done > 0;) {
+            const std::size_t step = std::min(done, next->iov_len);
+            next->iov_base = static_cast<std::uint8_t*>(next->iov_base) + step;
+            next->iov_len -= step;
+            done -= step;
+            skip_empty();
+        }
     }
     return true;
+}
+
+std::size_t payload_length(std::span<const std::uint8_t, 4> prefix, std::size_t max_payload) {
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < prefix.size(); ++i) length |= std::size_t(prefix[i]) << (8 * i);
+    if (length == 0 || length > max_payload)
+        throw wire::WireError("Malformed record: length " + std::to_string(length) +
+                              " is outside 1 to " + std::to_string(max_payload) + ".");
+    return length;
 }
 
 RecordReader::Status RecordReader::read_from(int fd) {
@@ -166,12 +199,7 @@ RecordReader::Status RecordReader::read_from(int fd) {
     if (have_prefix_ < wire::PREFIX) {
         have_prefix_ += std::size_t(n);
         if (have_prefix_ < wire::PREFIX) return Status::More;
-        std::size_t length = 0;
-        for (std::size_t i = 0; i < wire::PREFIX; ++i) length |= std::size_t(prefix_[i]) << (8 * i);
-        if (length == 0 || length > max_)
-            throw wire::WireError("Malformed record: length " + std::to_string(length) +
-                                  " is outside 1 to " + std::to_string(max_) + ".");
-        payload_.resize(length);
+        payload_.resize(payload_length(prefix_, max_));
         have_payload_ = 0;
         return Status::More;
     }

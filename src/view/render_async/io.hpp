@@ -61,6 +61,14 @@ Wait wait_readable(int fd, int stop_fd, int timeout_ms);
 /// chunk went out; for that, `fd` must be non-blocking, so the wait for room
 /// also watches `stop_fd`. std::system_error on other failures.
 bool write_all(int fd, std::span<const std::uint8_t> bytes, int stop_fd = -1);
+/// The same for `head` followed by `tail`, gathered by the kernel, so that a
+/// reader is woken once for both.
+bool write_all(int fd, std::span<const std::uint8_t> head, std::span<const std::uint8_t> tail,
+               int stop_fd = -1);
+
+/// The payload length of a record from its length prefix; WireError for 0 or
+/// above `max_payload`.
+std::size_t payload_length(std::span<const std::uint8_t, 4> prefix, std::size_t max_payload);
 
 /// Assembles length-prefixed records from a descriptor, one read() per call, so
 /// that a call after the descriptor polled readable never blocks.

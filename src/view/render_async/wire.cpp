@@ -76,6 +76,12 @@ class Writer {
     std::vector<std::uint8_t> bytes_;
 };
 
+// A record that ends too early; a reader of a partial payload asks for more bytes.
+class Truncated : public WireError {
+  public:
+    Truncated() : WireError("Truncated record.") {}
+};
+
 class Reader {
   public:
     explicit Reader(std::span<const std::uint8_t> data) : data_(data) {}
@@ -138,14 +144,14 @@ class Reader {
     void kind(std::uint8_t expected) {
         if (u8() != expected) throw WireError("Malformed record: unexpected record kind.");
     }
-    std::size_t left() const { return data_.size() - pos_; }
+    std::size_t pos() const { return pos_; }
     void end() const {
         if (pos_ != data_.size()) throw WireError("Malformed record: bytes left over.");
     }
 
   private:
     std::span<const std::uint8_t> take(std::size_t n) {
-        if (n > data_.size() - pos_) throw WireError("Truncated record.");
+        if (n > data_.size() - pos_) throw Truncated();
         const auto out = data_.subspan(pos_, n);
         pos_ += n;
         return out;
@@ -240,9 +246,11 @@ Fields decode_key(std::span<const std::uint8_t> payload) {
 
 namespace {
 
-// Everything of a reply up to its pixels; leaves `in` at the first pixel byte
-// and returns how many there are, if any.
-std::optional<std::size_t> reply_head(Reader& in, WireReply& r) {
+// Everything of a reply up to its pixels, which begin where `in` stops; the
+// pixel count must fill the payload's rest exactly.
+ReplyHead read_head(Reader& in, std::size_t payload_size) {
+    ReplyHead h;
+    WireReply& r = h.reply;
     in.kind(REPLY_RECORD);
     r.key = in.fields();
     if (in.present()) {
@@ -251,39 +259,32 @@ std::optional<std::size_t> reply_head(Reader& in, WireReply& r) {
     }
     if (in.present()) r.mpp = in.real();
     if (in.present()) r.error = in.text();
-    if (!in.present()) {
-        in.end();
-        return std::nullopt;
-    }
-    const std::size_t n = in.u32();
-    if (n != in.left()) throw WireError("Malformed record: pixel count does not match the record.");
-    return n;
+    if (in.present()) h.pixels = in.u32();
+    h.bytes = in.pos();
+    const std::size_t rest = payload_size - h.bytes;
+    if (!h.pixels && rest != 0) throw WireError("Malformed record: bytes left over.");
+    if (h.pixels && *h.pixels != rest)
+        throw WireError("Malformed record: pixel count does not match the record.");
+    return h;
 }
 
 }  // namespace
 
-WireReply decode_wire_reply(std::span<const std::uint8_t> payload) {
-    Reader in(payload);
-    WireReply r;
-    if (const auto n = reply_head(in, r)) {
-        const auto pixels = payload.last(*n);
-        r.pixels.emplace(pixels.begin(), pixels.end());
+std::optional<ReplyHead> reply_head(std::span<const std::uint8_t> start, std::size_t payload_size) {
+    if (start.size() > payload_size) start = start.first(payload_size);
+    Reader in(start);
+    try {
+        return read_head(in, payload_size);
+    } catch (const Truncated&) {
+        if (start.size() < payload_size) return std::nullopt;
+        throw;
     }
-    return r;
 }
 
-RenderReply decode_reply(std::vector<std::uint8_t> payload) {
-    Reader in(payload);
-    WireReply w;
-    const std::optional<std::size_t> n = reply_head(in, w);
-    RenderReply r{key_of(w.key), std::nullopt, std::nullopt, w.mpp, std::move(w.error)};
-    if (w.size) r.size = std::pair<int, int>(*w.size);
-    if (n) {
-        // The payload's storage becomes the pixels: no second picture-sized buffer.
-        std::memmove(payload.data(), payload.data() + (payload.size() - *n), *n);
-        payload.resize(*n);
-        r.pixels = std::move(payload);
-    }
+RenderReply render_reply(WireReply head, std::optional<std::vector<std::uint8_t>> pixels) {
+    RenderReply r{key_of(head.key), std::move(pixels), std::nullopt, head.mpp,
+                  std::move(head.error)};
+    if (head.size) r.size = std::pair<int, int>(*head.size);
     if (r.pixels && r.size) {
         const auto [width, height] = *r.size;
         if (width < 1 || height < 1 ||
@@ -291,6 +292,27 @@ RenderReply decode_reply(std::vector<std::uint8_t> payload) {
             throw WireError("Malformed record: pixels do not match the picture size.");
     }
     return r;
+}
+
+WireReply decode_wire_reply(std::span<const std::uint8_t> payload) {
+    ReplyHead h = *reply_head(payload, payload.size());
+    if (h.pixels) {
+        const auto pixels = payload.subspan(h.bytes);
+        h.reply.pixels.emplace(pixels.begin(), pixels.end());
+    }
+    return std::move(h.reply);
+}
+
+RenderReply decode_reply(std::vector<std::uint8_t> payload) {
+    ReplyHead h = *reply_head(payload, payload.size());
+    std::optional<std::vector<std::uint8_t>> pixels;
+    if (h.pixels) {
+        // The payload's storage becomes the pixels: no second picture-sized buffer.
+        std::memmove(payload.data(), payload.data() + h.bytes, *h.pixels);
+        payload.resize(*h.pixels);
+        pixels = std::move(payload);
+    }
+    return render_reply(std::move(h.reply), std::move(pixels));
 }
 
 RenderReply decode_reply(std::span<const std::uint8_t> payload) {

@@ -62,6 +62,21 @@ std::vector<std::uint8_t> encode_reply(const RenderReply& reply);
 /// it (the pixels are the record's last field), so they are never copied.
 std::vector<std::uint8_t> encode_reply_head(const WireReply& reply);
 
+/// The part of a reply payload before its pixels.
+struct ReplyHead {
+    WireReply reply;                    ///< every field but the pixels
+    std::size_t bytes = 0;              ///< payload bytes before the pixels
+    std::optional<std::size_t> pixels;  ///< pixel bytes that follow, if the reply has any
+};
+
+/// The head of a reply payload of `payload_size` bytes, from the payload's first
+/// bytes `start`; none while `start` ends before the head does, so a reader can
+/// place the pixels before it has them. WireError on any fault.
+std::optional<ReplyHead> reply_head(std::span<const std::uint8_t> start, std::size_t payload_size);
+/// The render reply of a decoded head and its pixels; WireError unless the key
+/// is a render key and the pixels match the size.
+RenderReply render_reply(WireReply head, std::optional<std::vector<std::uint8_t>> pixels);
+
 /// Payloads (without the prefix) back into records; WireError on any fault.
 Fields decode_key(std::span<const std::uint8_t> payload);
 WireReply decode_wire_reply(std::span<const std::uint8_t> payload);

@@ -48,7 +48,7 @@ wire::WireReply answer(std::span<const std::uint8_t> payload, const Serve& serve
     return reply;
 }
 
-// Sends one reply: its head, then the pixels straight from the picture.
+// Sends one reply: its head and the pixels straight from the picture, in one go.
 bool send_reply(int fd, wire::WireReply reply, int stop_fd) {
     std::vector<std::uint8_t> head;
     try {
@@ -60,8 +60,8 @@ bool send_reply(int fd, wire::WireReply reply, int stop_fd) {
         reply.error = e.what();
         head = wire::encode_reply_head(reply);
     }
-    if (!write_all(fd, head, stop_fd)) return false;
-    return !reply.pixels || write_all(fd, *reply.pixels, stop_fd);
+    if (!reply.pixels) return write_all(fd, head, stop_fd);
+    return write_all(fd, head, *reply.pixels, stop_fd);
 }
 
 // Holds the one Viewer of the worker from its first successful creation on.
