@@ -4,7 +4,8 @@
 //
 // Real time includes waiting for the scheduler, which dominates on a busy
 // machine; `cpu_us` is the processor time of both processes per round trip
-// (the poll loop sleeps between polls, so its waiting costs nothing).
+// (the poll loop sleeps between polls, so its waiting costs nothing); `faults`
+// is the client's page faults per round trip.
 
 #include <algorithm>
 #include <thread>
@@ -38,18 +39,27 @@ double cpu_seconds(int who) {
            1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
 }
 
+// Page faults of this process: a reply buffer that is not reused costs a fault per page.
+double faults() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_minflt + u.ru_majflt);
+}
+
 // Arguments: picture width and height; 100 × 100 shows the fixed cost of a trip.
 void BM_RoundTrip(benchmark::State& state) {
     const int w = int(state.range(0));
     const int h = int(state.range(1));
     const double self0 = cpu_seconds(RUSAGE_SELF);
     const double children0 = cpu_seconds(RUSAGE_CHILDREN);
+    double faults0 = 0;
     std::int64_t trips = 0;
     {
         AsyncRenderer renderer(QV_ECHO_WORKER);
         int i = 0;
         renderer.request(key(i++, w, h));  // starts the worker outside the timing
         while (!renderer.poll()) std::this_thread::sleep_for(20us);
+        faults0 = faults();
         for (auto _ : state) {
             renderer.request(key(i++, w, h));
             std::optional<render_async::RenderReply> reply;
@@ -64,6 +74,7 @@ void BM_RoundTrip(benchmark::State& state) {
     }
     const double cpu = cpu_seconds(RUSAGE_SELF) - self0 + cpu_seconds(RUSAGE_CHILDREN) - children0;
     state.counters["cpu_us"] = trips ? 1e6 * cpu / double(trips) : 0.0;
+    state.counters["faults"] = trips ? (faults() - faults0) / double(trips) : 0.0;
 }
 // The machine may be shared: the minimum shows the cost of the path itself.
 BENCHMARK(BM_RoundTrip)
