@@ -20,15 +20,22 @@ void check(cairo_status_t status, const char* what) {
 
 }  // namespace
 
-Canvas::Canvas(int width, int height, Rgb background)
-    : width_(width),
-      height_(height),
-      surface_(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height)) {
+Canvas::Canvas(int width, int height, Rgb background) : width_(width), height_(height) {
+    // The surface draws into pixels that start out as the background: one pass over
+    // the memory instead of a cleared surface painted over.
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
+    if (width > 0 && height > 0 && stride > 0) {
+        const std::uint32_t bg = 0xff000000u | static_cast<std::uint32_t>(background.r) << 16 |
+                                 static_cast<std::uint32_t>(background.g) << 8 |
+                                 static_cast<std::uint32_t>(background.b);
+        pixels_.assign(static_cast<std::size_t>(stride / 4) * static_cast<std::size_t>(height), bg);
+    }
+    surface_ = Surface{
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels_.data()),
+                                            CAIRO_FORMAT_RGB24, width, height, stride)};
     check(cairo_surface_status(surface_.get()), "Chart image could not be made");
     cr_ = Context{cairo_create(surface_.get())};
     check(cairo_status(cr_.get()), "Chart drawing could not start");
-    set_source(cr(), background);
-    cairo_paint(cr());
     // Pixel centres at whole coordinates.
     cairo_translate(cr(), 0.5, 0.5);
     cairo_set_line_cap(cr(), CAIRO_LINE_CAP_BUTT);

@@ -18,6 +18,9 @@ namespace chart_image {
 class Canvas {
   public:
     Canvas(int width, int height, Rgb background);
+    Canvas(Canvas&&) = default;
+    // The surface keeps pointing at the pixels: a canvas is moved whole, never assigned.
+    Canvas& operator=(Canvas&&) = delete;
 
     cairo_t* cr() const { return cr_.get(); }
     int width() const { return width_; }
@@ -46,6 +49,7 @@ class Canvas {
     void path(const std::vector<double>& xy);
     int width_;
     int height_;
+    std::vector<std::uint32_t> pixels_;  // native-endian xRGB rows; outlives the surface
     Surface surface_;
     Context cr_;
 };
