@@ -1,8 +1,8 @@
 // PNG writing without libpng: the chunks are written here and the image data is
 // deflated in pieces of whole rows on several threads, as pigz does. Each piece is
 // a raw deflate stream of its own, ended on a byte boundary (a sync flush), the
-// last one finished; in order they make one zlib stream. The pieces are cut by the image alone, so
-// the bytes never depend on how many threads did the work.
+// last one finished; in order they make one zlib stream. The pieces are cut by
+// the image alone, so the bytes never depend on how many threads did the work.
 
 #include <zlib.h>
 
