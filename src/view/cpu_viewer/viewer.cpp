@@ -97,15 +97,13 @@ Rendered Viewer::render(const std::string& model, const std::string& mode_text, 
     Buffers buf(view.w, view.h, colours.bg);
     if (grid) draw_grid(buf, view, lo, hi, scale);
     const Vec3f light = light_of(view.cam);
-    std::vector<std::vector<Vec3f>>& projected = projected_;
-    std::vector<std::vector<float>>& shades = shades_;
-    projected.resize(parts.size());
-    shades.resize(parts.size());
+    projected_.resize(parts.size());
+    shades_.resize(parts.size());
     std::vector<PartInput> inputs;
     for (std::size_t p = 0; p < parts.size(); ++p) {
-        projected[p].resize(parts[p].vertices.size());
-        shades[p].resize(parts[p].normals.size());
-        inputs.push_back({parts[p], projected[p], shades[p]});
+        projected_[p].resize(parts[p].vertices.size());
+        shades_[p].resize(parts[p].normals.size());
+        inputs.push_back({parts[p], projected_[p], shades_[p]});
     }
     // Each vertex is projected and shaded on its own, so threads may share the work.
     const int chunks = scan::band_count(threads_, std::numeric_limits<int>::max());
@@ -115,8 +113,8 @@ Rendered Viewer::render(const std::string& model, const std::string& mode_text, 
             const std::size_t begin = scan::chunk_start(t, chunks, n);
             const std::size_t end = scan::chunk_start(t + 1, chunks, n);
             project(view, std::span(parts[p].vertices).subspan(begin, end - begin),
-                    std::span(projected[p]).subspan(begin, end - begin));
-            shade_into(parts[p], light, begin, std::min(end, shades[p].size()), shades[p]);
+                    std::span(projected_[p]).subspan(begin, end - begin));
+            shade_into(parts[p], light, begin, std::min(end, shades_[p].size()), shades_[p]);
         }
     });
     rasterise(buf, inputs, mode, colours.ink, colours.bg, threads_);

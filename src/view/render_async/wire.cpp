@@ -1,7 +1,6 @@
 #include "view/render_async/wire.hpp"
 
 #include <bit>
-#include <cstring>
 #include <limits>
 
 namespace render_async::wire {
@@ -303,20 +302,10 @@ WireReply decode_wire_reply(std::span<const std::uint8_t> payload) {
     return std::move(h.reply);
 }
 
-RenderReply decode_reply(std::vector<std::uint8_t> payload) {
-    ReplyHead h = *reply_head(payload, payload.size());
-    std::optional<std::vector<std::uint8_t>> pixels;
-    if (h.pixels) {
-        // The payload's storage becomes the pixels: no second picture-sized buffer.
-        std::memmove(payload.data(), payload.data() + h.bytes, *h.pixels);
-        payload.resize(*h.pixels);
-        pixels = std::move(payload);
-    }
-    return render_reply(std::move(h.reply), std::move(pixels));
-}
-
 RenderReply decode_reply(std::span<const std::uint8_t> payload) {
-    return decode_reply(std::vector<std::uint8_t>(payload.begin(), payload.end()));
+    WireReply w = decode_wire_reply(payload);
+    std::optional<std::vector<std::uint8_t>> pixels = std::move(w.pixels);
+    return render_reply(std::move(w), std::move(pixels));
 }
 
 }  // namespace render_async::wire

@@ -81,8 +81,7 @@ RenderReply render_reply(WireReply head, std::optional<std::vector<std::uint8_t>
 Fields decode_key(std::span<const std::uint8_t> payload);
 WireReply decode_wire_reply(std::span<const std::uint8_t> payload);
 /// As above, and the key must be a render key and the pixels must match the
-/// size. The payload's storage is reused for the pixels.
-RenderReply decode_reply(std::vector<std::uint8_t> payload);
+/// size (the client's reader does the same from the pipe, see ReplyReader).
 RenderReply decode_reply(std::span<const std::uint8_t> payload);
 
 }  // namespace render_async::wire

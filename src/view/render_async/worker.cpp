@@ -60,8 +60,10 @@ bool send_reply(int fd, wire::WireReply reply, int stop_fd) {
         reply.error = e.what();
         head = wire::encode_reply_head(reply);
     }
-    if (!reply.pixels) return write_all(fd, head, stop_fd);
-    return write_all(fd, head, *reply.pixels, stop_fd);
+    const std::span<const std::uint8_t> pixels = reply.pixels
+                                                     ? std::span<const std::uint8_t>(*reply.pixels)
+                                                     : std::span<const std::uint8_t>();
+    return write_all(fd, head, pixels, stop_fd);
 }
 
 // Holds the one Viewer of the worker from its first successful creation on.
