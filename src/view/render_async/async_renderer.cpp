@@ -15,7 +15,8 @@ namespace {
 
 constexpr auto JOIN_LIMIT = std::chrono::milliseconds(300);
 constexpr int READER_WAIT_MS = 150;
-// A reply pipe that holds a whole 700 × 466 picture saves the reader many wake-ups.
+// When pictures come on the reply pipe, one that holds a whole 700 × 466 picture
+// saves the reader many wake-ups.
 constexpr int REPLY_PIPE_BYTES = 1 << 20;
 
 }  // namespace
@@ -80,15 +81,25 @@ void AsyncRenderer::start_worker() {
     set_nonblocking(from_worker.read.get());
     ::fcntl(from_worker.read.get(), F_SETPIPE_SZ, REPLY_PIPE_BYTES);  // best effort
 
-    Child child = ctx.start(to_worker.read.get(), from_worker.write.get());
+    // Pictures come through shared memory; without it they come on the reply pipe.
+    std::shared_ptr<PictureBuffer> pictures;
+    try {
+        pictures = std::make_shared<PictureBuffer>(PictureBuffer::create(wire::MAX_PICTURE_BYTES));
+    } catch (const std::system_error& e) {
+        std::fprintf(stderr, "quorvane: render pictures go through the reply pipe: %s\n", e.what());
+    }
+
+    Child child = ctx.start(to_worker.read.get(), from_worker.write.get(),
+                            pictures ? pictures->fd() : -1);
     // Only the child may hold these ends, so its death shows as the end of the reply pipe.
     to_worker.read.reset();
     from_worker.write.reset();
+    if (pictures) pictures->close_fd();
 
     auto queue = std::make_shared<ReplyQueue>();
     Event stop_event;
-    ReaderThread thread(
-        std::thread(&AsyncRenderer::_receive, from_worker.read.get(), queue, stop_event.fd()));
+    ReaderThread thread(std::thread(&AsyncRenderer::_receive, from_worker.read.get(), queue,
+                                    stop_event.fd(), std::move(pictures)));
 
     proc.emplace(std::move(child));
     requests = std::move(to_worker.write);
@@ -98,9 +109,10 @@ void AsyncRenderer::start_worker() {
     reader.emplace(std::move(thread));
 }
 
-void AsyncRenderer::_receive(int source, std::shared_ptr<ReplyQueue> target, int stopped) noexcept {
+void AsyncRenderer::_receive(int source, std::shared_ptr<ReplyQueue> target, int stopped,
+                             std::shared_ptr<const PictureBuffer> pictures) noexcept {
     try {
-        ReplyReader replies;
+        ReplyReader replies(pictures ? pictures->bytes() : std::span<const std::uint8_t>());
         for (;;) {
             const Wait w = wait_readable(source, stopped, READER_WAIT_MS);
             if (w == Wait::Stopped) return;

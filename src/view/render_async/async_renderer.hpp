@@ -12,6 +12,7 @@
 
 #include "view/render_async/child.hpp"
 #include "view/render_async/io.hpp"
+#include "view/render_async/picture_buffer.hpp"
 #include "view/render_async/render_key.hpp"
 #include "view/render_async/reply_queue.hpp"
 
@@ -23,8 +24,8 @@ std::filesystem::path own_executable();
 /// Starts each worker as a fresh process of `executable`.
 struct Launcher {
     std::filesystem::path executable;
-    Child start(int requests, int replies) const {
-        return Child::spawn_worker(executable, requests, replies);
+    Child start(int requests, int replies, int pictures) const {
+        return Child::spawn_worker(executable, requests, replies, pictures);
     }
 };
 
@@ -90,8 +91,9 @@ class AsyncRenderer {
 
     /// The reader thread: moves replies from the `source` pipe to `target` until
     /// `stopped` turns readable; ends `target` when the pipe ends or breaks or a
-    /// reply is damaged.
-    static void _receive(int source, std::shared_ptr<ReplyQueue> target, int stopped) noexcept;
+    /// reply is damaged. `pictures` is the buffer shared with the worker, if any.
+    static void _receive(int source, std::shared_ptr<ReplyQueue> target, int stopped,
+                         std::shared_ptr<const PictureBuffer> pictures) noexcept;
 
   private:
     void _send(const RenderKey& key);

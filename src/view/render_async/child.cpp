@@ -50,28 +50,37 @@ class SpawnAttr {
 
 }  // namespace
 
-Child Child::spawn_worker(const std::filesystem::path& executable, int requests, int replies) {
+Child Child::spawn_worker(const std::filesystem::path& executable, int requests, int replies,
+                          int pictures) {
     SpawnActions actions;
-    // Each end goes first to a number above both ends, then to its place, so that
-    // neither move can overwrite the other end; closefrom then drops the stepping
-    // stones and anything else that escaped close-on-exec.
-    const int above = std::max({requests, replies, WORKER_REPLIES_FD}) + 1;
-    SpawnActions::check(posix_spawn_file_actions_adddup2(actions.get(), requests, above));
-    SpawnActions::check(posix_spawn_file_actions_adddup2(actions.get(), replies, above + 1));
-    // Standard input from /dev/null; an output that is one of the pipe ends (the
-    // window started with it closed) goes there too, so nothing printed can enter a pipe.
+    // Each descriptor goes first to a number above all of them, then to its
+    // place, so that no move can overwrite another; closefrom then drops the
+    // stepping stones and anything else that escaped close-on-exec.
+    struct Move {
+        int from;
+        int to;
+    };
+    std::vector<Move> moves = {{requests, WORKER_REQUESTS_FD}, {replies, WORKER_REPLIES_FD}};
+    if (pictures >= 0) moves.push_back({pictures, WORKER_PICTURES_FD});
+    const int above = std::max({requests, replies, pictures, WORKER_PICTURES_FD}) + 1;
+    for (std::size_t i = 0; i < moves.size(); ++i)
+        SpawnActions::check(
+            posix_spawn_file_actions_adddup2(actions.get(), moves[i].from, above + int(i)));
+    // Standard input from /dev/null; an output that is one of those descriptors
+    // (the window started with it closed) goes there too, so nothing printed can
+    // enter a pipe or the buffer.
     SpawnActions::check(
         posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0));
     for (int fd : {1, 2}) {
-        if (fd == requests || fd == replies)
+        if (fd == requests || fd == replies || fd == pictures)
             SpawnActions::check(
                 posix_spawn_file_actions_addopen(actions.get(), fd, "/dev/null", O_WRONLY, 0));
     }
-    SpawnActions::check(posix_spawn_file_actions_adddup2(actions.get(), above, WORKER_REQUESTS_FD));
+    for (std::size_t i = 0; i < moves.size(); ++i)
+        SpawnActions::check(
+            posix_spawn_file_actions_adddup2(actions.get(), above + int(i), moves[i].to));
     SpawnActions::check(
-        posix_spawn_file_actions_adddup2(actions.get(), above + 1, WORKER_REPLIES_FD));
-    SpawnActions::check(
-        posix_spawn_file_actions_addclosefrom_np(actions.get(), WORKER_REPLIES_FD + 1));
+        posix_spawn_file_actions_addclosefrom_np(actions.get(), moves.back().to + 1));
 
     SpawnAttr attr;
     sigset_t all, none;
@@ -87,8 +96,10 @@ Child Child::spawn_worker(const std::filesystem::path& executable, int requests,
     std::string in = std::to_string(WORKER_REQUESTS_FD);
     std::string out = std::to_string(WORKER_REPLIES_FD);
     std::string parent = std::to_string(::getpid());
-    std::vector<char*> argv = {path.data(), marker.data(), in.data(),
-                               out.data(),  parent.data(), nullptr};
+    std::string buffer = std::to_string(WORKER_PICTURES_FD);
+    std::vector<char*> argv = {path.data(), marker.data(), in.data(), out.data(), parent.data()};
+    if (pictures >= 0) argv.push_back(buffer.data());
+    argv.push_back(nullptr);
 
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, path.c_str(), actions.get(), attr.get(), argv.data(), environ);

@@ -11,17 +11,20 @@ namespace render_async {
 /// Descriptor numbers the worker finds its pipes on.
 inline constexpr int WORKER_REQUESTS_FD = 3;
 inline constexpr int WORKER_REPLIES_FD = 4;
+inline constexpr int WORKER_PICTURES_FD = 5;
 
 /// A started child process. Destruction kills and reaps a child that is still
 /// there, so no zombie is left behind; it never throws.
 class Child {
   public:
     /// Starts `executable` as the render worker with posix_spawn: its marker
-    /// argument, the two descriptor numbers and this process's id on the command line, `requests`
-    /// and `replies` (the child's pipe ends) moved to those numbers, standard
-    /// input from /dev/null, every other descriptor above 2 closed, default
-    /// signal handling and an empty signal mask. std::system_error on failure.
-    static Child spawn_worker(const std::filesystem::path& executable, int requests, int replies);
+    /// argument, the descriptor numbers and this process's id on the command
+    /// line, `requests` and `replies` (the child's pipe ends) and `pictures` (the
+    /// picture buffer, none when -1) moved to those numbers, standard input from
+    /// /dev/null, every other descriptor above 2 closed, default signal handling
+    /// and an empty signal mask. std::system_error on failure.
+    static Child spawn_worker(const std::filesystem::path& executable, int requests, int replies,
+                              int pictures = -1);
 
     Child(Child&& other) noexcept;
     Child& operator=(Child&&) = delete;

@@ -68,6 +68,11 @@ ReplyReader::Status ReplyReader::read_head(int fd) {
         done_ = wire::render_reply(std::move(parsed_->reply), std::nullopt);
         return Status::Reply;
     }
+    if (parsed_->where == wire::PixelsIn::Buffer) {
+        done_ = wire::render_reply(std::move(parsed_->reply),
+                                   wire::buffer_pixels(*parsed_, pictures_));
+        return Status::Reply;
+    }
     // Pixel bytes that came with the head start the picture.
     pixels_.reserve(*parsed_->pixels);
     pixels_.assign(got.begin() + std::ptrdiff_t(parsed_->bytes), got.end());

@@ -1,10 +1,12 @@
 #pragma once
 // The client's reader of reply records: the pixels land straight in the
-// reply's own buffer, with no payload-sized staging copy.
+// reply's own buffer, with no payload-sized staging copy, from the pipe or from
+// the worker's picture buffer.
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "view/render_async/render_key.hpp"
@@ -16,7 +18,11 @@ namespace render_async {
 /// after the descriptor polled readable never blocks.
 class ReplyReader {
   public:
-    explicit ReplyReader(std::size_t max_payload = wire::MAX_REPLY_PAYLOAD) : max_(max_payload) {}
+    /// `pictures`: the picture buffer shared with the worker, if there is one; it
+    /// must outlive the reader.
+    explicit ReplyReader(std::span<const std::uint8_t> pictures = {},
+                         std::size_t max_payload = wire::MAX_REPLY_PAYLOAD)
+        : pictures_(pictures), max_(max_payload) {}
 
     enum class Status { Reply, More, End };
     /// Reply: a whole reply is ready for `take`. More: call again when readable.
@@ -30,6 +36,7 @@ class ReplyReader {
     Status read_head(int fd);
     Status read_pixels(int fd);
 
+    std::span<const std::uint8_t> pictures_;
     std::size_t max_;
     std::uint8_t prefix_[wire::PREFIX]{};
     std::size_t have_prefix_ = 0;

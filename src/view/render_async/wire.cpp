@@ -12,6 +12,8 @@ constexpr std::uint8_t REPLY_RECORD = 'R';
 constexpr std::size_t KEY_FIELDS = 10;
 
 enum Tag : std::uint8_t { TEXT = 1, REAL = 2, FLAG = 3, SIZE = 4 };
+// The presence byte of a reply's pixels: none, in the record, in the picture buffer.
+enum PixelField : std::uint8_t { NO_PIXELS = 0, RECORD_PIXELS = 1, BUFFER_PIXELS = 2 };
 
 class Writer {
   public:
@@ -202,7 +204,7 @@ std::vector<std::uint8_t> encode_key(const RenderKey& key) {
     return encode_key(fields_of(key));
 }
 
-std::vector<std::uint8_t> encode_reply_head(const WireReply& r) {
+std::vector<std::uint8_t> encode_reply_head(const WireReply& r, PixelsIn where) {
     const std::size_t picture = r.pixels ? r.pixels->size() : 0;
     if (picture > MAX_PICTURE_BYTES) throw WireError("Picture too large to send.");
     Writer w;
@@ -218,9 +220,10 @@ std::vector<std::uint8_t> encode_reply_head(const WireReply& r) {
     w.u8(r.error ? 1 : 0);
     if (r.error) w.text(*r.error);
     // The pixels come last, so that the reader can keep them where they landed.
-    w.u8(r.pixels ? 1 : 0);
+    const bool in_record = where == PixelsIn::Record;
+    w.u8(!r.pixels ? NO_PIXELS : in_record ? RECORD_PIXELS : BUFFER_PIXELS);
     if (r.pixels) w.u32(std::uint32_t(picture));
-    return std::move(w).finish(MAX_REPLY_PAYLOAD, picture);
+    return std::move(w).finish(MAX_REPLY_PAYLOAD, in_record ? picture : 0);
 }
 
 std::vector<std::uint8_t> encode_reply(const WireReply& r) {
@@ -258,11 +261,24 @@ ReplyHead read_head(Reader& in, std::size_t payload_size) {
     }
     if (in.present()) r.mpp = in.real();
     if (in.present()) r.error = in.text();
-    if (in.present()) h.pixels = in.u32();
+    switch (in.u8()) {
+        case NO_PIXELS:
+            break;
+        case RECORD_PIXELS:
+            h.pixels = in.u32();
+            break;
+        case BUFFER_PIXELS:
+            h.pixels = in.u32();
+            h.where = PixelsIn::Buffer;
+            break;
+        default:
+            throw WireError("Malformed record: unknown place of the pixels.");
+    }
     h.bytes = in.pos();
     const std::size_t rest = payload_size - h.bytes;
-    if (!h.pixels && rest != 0) throw WireError("Malformed record: bytes left over.");
-    if (h.pixels && *h.pixels != rest)
+    const bool tail = h.pixels && h.where == PixelsIn::Record;
+    if (!tail && rest != 0) throw WireError("Malformed record: bytes left over.");
+    if (tail && *h.pixels != rest)
         throw WireError("Malformed record: pixel count does not match the record.");
     return h;
 }
@@ -280,6 +296,15 @@ std::optional<ReplyHead> reply_head(std::span<const std::uint8_t> start, std::si
     }
 }
 
+std::vector<std::uint8_t> buffer_pixels(const ReplyHead& head,
+                                        std::span<const std::uint8_t> buffer) {
+    const std::size_t n = head.pixels.value_or(0);
+    if (buffer.empty()) throw WireError("Malformed record: pixels in a picture buffer not shared.");
+    if (n > buffer.size())
+        throw WireError("Malformed record: the pixels run past the picture buffer.");
+    return std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + std::ptrdiff_t(n));
+}
+
 RenderReply render_reply(WireReply head, std::optional<std::vector<std::uint8_t>> pixels) {
     RenderReply r{key_of(head.key), std::move(pixels), std::nullopt, head.mpp,
                   std::move(head.error)};
@@ -293,17 +318,21 @@ RenderReply render_reply(WireReply head, std::optional<std::vector<std::uint8_t>
     return r;
 }
 
-WireReply decode_wire_reply(std::span<const std::uint8_t> payload) {
+WireReply decode_wire_reply(std::span<const std::uint8_t> payload,
+                            std::span<const std::uint8_t> buffer) {
     ReplyHead h = *reply_head(payload, payload.size());
-    if (h.pixels) {
+    if (h.pixels && h.where == PixelsIn::Buffer) {
+        h.reply.pixels = buffer_pixels(h, buffer);
+    } else if (h.pixels) {
         const auto pixels = payload.subspan(h.bytes);
         h.reply.pixels.emplace(pixels.begin(), pixels.end());
     }
     return std::move(h.reply);
 }
 
-RenderReply decode_reply(std::span<const std::uint8_t> payload) {
-    WireReply w = decode_wire_reply(payload);
+RenderReply decode_reply(std::span<const std::uint8_t> payload,
+                         std::span<const std::uint8_t> buffer) {
+    WireReply w = decode_wire_reply(payload, buffer);
     std::optional<std::vector<std::uint8_t>> pixels = std::move(w.pixels);
     return render_reply(std::move(w), std::move(pixels));
 }

@@ -1,14 +1,17 @@
 #include "view/render_async/worker.hpp"
 
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
+#include <emmintrin.h>
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/prctl.h>
@@ -17,6 +20,7 @@
 #include "analysis_core/core.hpp"
 #include "view/cpu_viewer/viewer.hpp"
 #include "view/render_async/io.hpp"
+#include "view/render_async/picture_buffer.hpp"
 
 namespace render_async {
 
@@ -48,17 +52,49 @@ wire::WireReply answer(std::span<const std::uint8_t> payload, const Serve& serve
     return reply;
 }
 
-// Sends one reply: its head and the pixels straight from the picture, in one go.
-bool send_reply(int fd, wire::WireReply reply, int stop_fd) {
+// Copies a picture into the picture buffer with streaming stores. The client
+// read the buffer's lines on another core; plain stores would first fetch each
+// line back from there, which took up to three times as long. The fence orders
+// the stores before the record that announces them.
+void stream_copy(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
+    std::size_t i = 0;
+    if (reinterpret_cast<std::uintptr_t>(dst) % 16 == 0) {
+        for (; i + 64 <= n; i += 64) {
+            const auto* from = reinterpret_cast<const __m128i*>(src + i);
+            auto* to = reinterpret_cast<__m128i*>(dst + i);
+            const __m128i a = _mm_loadu_si128(from);
+            const __m128i b = _mm_loadu_si128(from + 1);
+            const __m128i c = _mm_loadu_si128(from + 2);
+            const __m128i d = _mm_loadu_si128(from + 3);
+            _mm_stream_si128(to, a);
+            _mm_stream_si128(to + 1, b);
+            _mm_stream_si128(to + 2, c);
+            _mm_stream_si128(to + 3, d);
+        }
+    }
+    std::memcpy(dst + i, src + i, n - i);
+    _mm_sfence();
+}
+
+// Sends one reply: the pixels into the picture buffer when there is one and
+// they fit, else straight from the picture after the head, in one go.
+bool send_reply(int fd, wire::WireReply reply, std::span<std::uint8_t> pictures, int stop_fd) {
+    const bool buffered = reply.pixels && !reply.pixels->empty() &&
+                          reply.pixels->size() <= pictures.size();
     std::vector<std::uint8_t> head;
     try {
-        head = wire::encode_reply_head(reply);
+        head = wire::encode_reply_head(reply,
+                                       buffered ? wire::PixelsIn::Buffer : wire::PixelsIn::Record);
     } catch (const wire::WireError& e) {
         reply.pixels.reset();
         reply.size.reset();
         reply.mpp.reset();
         reply.error = e.what();
         head = wire::encode_reply_head(reply);
+    }
+    if (buffered && reply.pixels) {
+        stream_copy(pictures.data(), reply.pixels->data(), reply.pixels->size());
+        return write_all(fd, head, stop_fd);
     }
     const std::span<const std::uint8_t> pixels = reply.pixels
                                                      ? std::span<const std::uint8_t>(*reply.pixels)
@@ -134,7 +170,8 @@ bool is_worker(int argc, char** argv) {
     return argc >= 2 && argv[1] != nullptr && std::strcmp(argv[1], WORKER_MARKER) == 0;
 }
 
-int serve_keys(int requests, int replies, const Serve& serve, int stop_fd) {
+int serve_keys(int requests, int replies, const Serve& serve, int stop_fd,
+               std::span<std::uint8_t> pictures) {
     RecordReader reader(wire::MAX_KEY_PAYLOAD);
     try {
         // Replies wait for room together with the stop, so a stop ends a reply
@@ -148,7 +185,7 @@ int serve_keys(int requests, int replies, const Serve& serve, int stop_fd) {
             if (s == RecordReader::Status::End) return 0;
             if (s == RecordReader::Status::More) continue;
             const std::vector<std::uint8_t> payload = reader.take();
-            if (!send_reply(replies, answer(payload, serve), stop_fd)) return 0;
+            if (!send_reply(replies, answer(payload, serve), pictures, stop_fd)) return 0;
         }
     } catch (const std::exception& e) {
         // A damaged record or a failed read or write: the stream cannot be trusted.
@@ -157,20 +194,23 @@ int serve_keys(int requests, int replies, const Serve& serve, int stop_fd) {
     }
 }
 
-int _worker(int requests, int replies, const ViewerFactory& make_viewer, int stop_fd) {
+int _worker(int requests, int replies, const ViewerFactory& make_viewer, int stop_fd,
+            std::span<std::uint8_t> pictures) {
     ViewerJobs jobs(make_viewer);
     return serve_keys(
-        requests, replies, [&](const wire::Fields& key) { return jobs(key); }, stop_fd);
+        requests, replies, [&](const wire::Fields& key) { return jobs(key); }, stop_fd, pictures);
 }
 
 int run_worker(int argc, char** argv) {
-    const bool shape = argc == 4 || argc == 5;
+    const bool shape = argc >= 4 && argc <= 6;
     const int requests = shape ? descriptor(argv[2]) : -1;
     const int replies = shape ? descriptor(argv[3]) : -1;
-    const long parent = argc == 5 ? std::strtol(argv[4], nullptr, 10) : 0;
-    if (requests < 0 || replies < 0 || parent < 0) {
+    const long parent = argc >= 5 ? std::strtol(argv[4], nullptr, 10) : 0;
+    const int buffer = argc == 6 ? descriptor(argv[5]) : -2;
+    if (requests < 0 || replies < 0 || parent < 0 || buffer == -1) {
         report(std::string("usage: ") + WORKER_MARKER +
-               " <request descriptor> <reply descriptor> [<window process id>]");
+               " <request descriptor> <reply descriptor> [<window process id> [<picture buffer "
+               "descriptor>]]");
         return 2;
     }
     // Every job allocates picture-sized buffers; keeping freed memory in the heap
@@ -197,11 +237,21 @@ int run_worker(int argc, char** argv) {
         // A window that died before that call sends no signal: look for it once.
         if (parent > 0 && ::getppid() != pid_t(parent)) return 0;
 
+        // Without the buffer the pictures still arrive, on the reply pipe.
+        std::optional<PictureBuffer> pictures;
+        if (buffer >= 0) {
+            try {
+                pictures.emplace(PictureBuffer::open(Fd(buffer)));
+            } catch (const std::system_error& e) {
+                report(std::string("pictures go through the reply pipe: ") + e.what());
+            }
+        }
+
         const analysis_core::Core core =
             analysis_core::Core::from_executable(std::filesystem::read_symlink("/proc/self/exe"));
         const int status = _worker(
             requests, replies, [&] { return std::make_unique<cpu_viewer::Viewer>(core); },
-            stop.read.get());
+            stop.read.get(), pictures ? pictures->writable() : std::span<std::uint8_t>());
         // The handlers stay: a death signal of the window may still come on the
         // way out, and must not turn a clean end into a killed one.
         g_stop_write = -1;

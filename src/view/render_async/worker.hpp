@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "view/render_async/wire.hpp"
@@ -25,9 +26,10 @@ bool is_worker(int argc, char** argv);
 /// Runs the worker role: loads its own analysis_core::Core from the
 /// executable's real path, serves render keys on the two inherited pipe
 /// descriptors named on the command line (then, optionally, the window
-/// process's id, which it must not outlive), returns the exit status (0 when its
+/// process's id, which it must not outlive, and the descriptor of the picture
+/// buffer it shares with the window), returns the exit status (0 when its
 /// input ended or it was asked to terminate, 1 when the core cannot be loaded
-/// or a record is damaged, 2 for a command line without two open descriptors).
+/// or a record is damaged, 2 for a command line that does not name open descriptors).
 /// Never creates a Tcl interpreter and never touches the preferences.
 int run_worker(int argc, char** argv);
 
@@ -52,11 +54,15 @@ using ViewerFactory = std::function<std::unique_ptr<cpu_viewer::Viewer>()>;
 /// is answered with its error text and the loop goes on. Ends when the input
 /// ends, the reply pipe breaks or `stop_fd` (may be -1) turns readable, and
 /// then closes its viewer. Returns the exit status as run_worker does.
-int _worker(int requests, int replies, const ViewerFactory& make_viewer, int stop_fd = -1);
+/// Pictures go into `pictures`, the buffer shared with the client, when it is
+/// given and they fit; otherwise they follow their reply's head on the pipe.
+int _worker(int requests, int replies, const ViewerFactory& make_viewer, int stop_fd = -1,
+            std::span<std::uint8_t> pictures = {});
 
 /// The same loop with any job function: `serve` gets the key's fields as they
 /// arrived and returns a picture or throws.
 using Serve = std::function<Picture(const wire::Fields& key)>;
-int serve_keys(int requests, int replies, const Serve& serve, int stop_fd = -1);
+int serve_keys(int requests, int replies, const Serve& serve, int stop_fd = -1,
+               std::span<std::uint8_t> pictures = {});
 
 }  // namespace render_async

@@ -109,7 +109,7 @@ TEST_F(Client, OnlyTheNewestWaitingKeyIsRendered) {
     EXPECT_FALSE(renderer.inflight);
 }
 
-TEST_F(Client, WorkerInheritsOnlyItsPipes) {
+TEST_F(Client, WorkerInheritsOnlyItsPipesAndMapsThePictureBuffer) {
     // A descriptor this process left inheritable must not reach the worker.
     const std::filesystem::path leaked = root.base() / "leaked.txt";
     const int fd = ::open(leaked.c_str(), O_WRONLY | O_CREAT, 0600);
@@ -120,12 +120,17 @@ TEST_F(Client, WorkerInheritsOnlyItsPipes) {
     for (const auto& e : std::filesystem::directory_iterator(fds)) {
         const std::string target = std::filesystem::read_symlink(e.path()).string();
         EXPECT_EQ(target.find("leaked.txt"), std::string::npos) << e.path();
+        // Mapped and its descriptor closed: the mapping is all the worker keeps.
+        EXPECT_EQ(target.find("quorvane-render-pictures"), std::string::npos) << e.path();
         const std::string n = e.path().filename().string();
         if (n == "3" || n == "4") {
             EXPECT_EQ(target.rfind("pipe:", 0), 0u) << n << " " << target;
         }
     }
     EXPECT_EQ(std::filesystem::read_symlink(fds / "0"), "/dev/null");
+    std::ifstream maps("/proc/" + std::to_string(*renderer.worker_pid()) + "/maps");
+    const std::string all((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+    EXPECT_NE(all.find("/memfd:quorvane-render-pictures"), std::string::npos);
     ::close(fd);
 }
 
@@ -334,7 +339,7 @@ TEST(ReaderThread, DamagedRepliesEndTheQueue) {
         p.write.reset();
         auto queue = std::make_shared<ReplyQueue>();
         Event stop;
-        std::thread t(&AsyncRenderer::_receive, p.read.get(), queue, stop.fd());
+        std::thread t(&AsyncRenderer::_receive, p.read.get(), queue, stop.fd(), nullptr);
         t.join();  // ends by itself: the stream ended or broke
         EXPECT_TRUE(queue->ended()) << c.what;
         std::size_t n = 0;
@@ -348,7 +353,7 @@ TEST(ReaderThread, StopEventEndsItWhileTheWorkerIsSilent) {
     set_nonblocking(p.read.get());
     auto queue = std::make_shared<ReplyQueue>();
     Event stop;
-    std::thread t(&AsyncRenderer::_receive, p.read.get(), queue, stop.fd());
+    std::thread t(&AsyncRenderer::_receive, p.read.get(), queue, stop.fd(), nullptr);
     stop.set();
     t.join();
     EXPECT_FALSE(queue->try_pop());

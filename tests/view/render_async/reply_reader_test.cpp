@@ -18,8 +18,10 @@ struct Read {
 };
 
 // Writes `bytes` into a pipe from another thread in slices of `slice` bytes, so
-// that the reader meets records split at every kind of boundary.
-Read read_replies(const std::vector<std::uint8_t>& bytes, std::size_t slice) {
+// that the reader meets records split at every kind of boundary. `pictures`
+// stands for the buffer the worker shares.
+Read read_replies(const std::vector<std::uint8_t>& bytes, std::size_t slice,
+                  std::span<const std::uint8_t> pictures = {}) {
     Pipe p = make_pipe();
     std::thread writer([&bytes, slice, fd = std::move(p.write)] {
         for (std::size_t at = 0; at < bytes.size(); at += slice) {
@@ -27,7 +29,7 @@ Read read_replies(const std::vector<std::uint8_t>& bytes, std::size_t slice) {
             if (!write_all(fd.get(), std::span(bytes).subspan(at, n))) return;
         }
     });
-    ReplyReader reader;
+    ReplyReader reader(pictures);
     Read out;
     try {
         for (;;) {
@@ -82,6 +84,32 @@ TEST(ReplyReader, ReadsEveryKindOfReplyWhateverTheSlicing) {
     }
 }
 
+// The head of a reply whose pixels the worker put in the shared buffer.
+std::vector<std::uint8_t> buffer_record(const RenderReply& r) {
+    wire::WireReply w{wire::fields_of(r.key), r.pixels, std::nullopt, r.mpp, r.error};
+    if (r.size) w.size = std::pair<std::int32_t, std::int32_t>(*r.size);
+    return wire::encode_reply_head(w, wire::PixelsIn::Buffer);
+}
+
+TEST(ReplyReader, CopiesPixelsOutOfTheSharedBuffer) {
+    const RenderReply big = picture(700, 466);
+    std::vector<std::uint8_t> pictures = *big.pixels;
+    pictures.resize(pictures.size() + 999, 0xAA);  // the buffer is larger than any picture
+    const RenderReply failure{RenderKey{}, {}, {}, {}, std::string("No renderable mesh")};
+    std::vector<std::uint8_t> stream = wire::encode_reply(picture(2, 2));
+    for (const auto& record : {buffer_record(big), wire::encode_reply(failure)})
+        stream.insert(stream.end(), record.begin(), record.end());
+    EXPECT_LT(buffer_record(big).size(), 100u);  // only the head travels on the pipe
+    for (std::size_t slice : {std::size_t(1) << 20, std::size_t(3)}) {
+        const Read got = read_replies(stream, slice, pictures);
+        EXPECT_TRUE(got.clean_end) << slice << ": " << got.error;
+        ASSERT_EQ(got.replies.size(), 3u) << slice;
+        EXPECT_EQ(got.replies[0], picture(2, 2));
+        EXPECT_EQ(got.replies[1], big);
+        EXPECT_EQ(got.replies[2], failure);
+    }
+}
+
 TEST(ReplyReader, EveryTruncationIsAnErrorNeverAReply) {
     RenderReply r = picture(50, 40);
     r.key.code = std::string(5000, 'c');
@@ -102,6 +130,7 @@ TEST(ReplyReader, DamagedRecordsAreErrors) {
         const char* what;
         std::vector<std::uint8_t> bytes;
         const char* error_start;
+        std::vector<std::uint8_t> pictures = std::vector<std::uint8_t>(1024);
     };
     auto with_length = [&](std::uint32_t length) {
         std::vector<std::uint8_t> b = good;
@@ -112,6 +141,14 @@ TEST(ReplyReader, DamagedRecordsAreErrors) {
     std::vector<std::uint8_t> key_record = wire::encode_key(RenderKey{});
     RenderReply five_wide = picture(4, 3);
     five_wide.size = std::pair(5, 3);
+    const std::vector<std::uint8_t> in_buffer = buffer_record(picture(4, 3));
+    std::vector<std::uint8_t> in_buffer_and_more = in_buffer;
+    in_buffer_and_more[0] += 1;
+    in_buffer_and_more.push_back(0);
+    std::vector<std::uint8_t> unknown_place = in_buffer;
+    unknown_place[in_buffer.size() - 5] = 3;  // the place byte before the pixel count
+    const std::vector<std::uint8_t> small(35);  // one byte short of the 4 × 3 picture
+    const std::vector<std::uint8_t> enough(36);
     const Case cases[] = {
         {"zero length", {0, 0, 0, 0}, "Malformed record: length 0"},
         {"over the cap", {0xff, 0xff, 0xff, 0x7f}, "Malformed record: length 2147483647"},
@@ -120,11 +157,18 @@ TEST(ReplyReader, DamagedRecordsAreErrors) {
         {"length short of the pixels", with_length(payload - 1), "Malformed record: pixel count"},
         {"pixels of another size", wire::encode_reply(five_wide),
          "Malformed record: pixels do not match"},
+        {"pixels in a buffer not shared", in_buffer, "Malformed record: pixels in a picture",
+         {}},
+        {"pixels past the buffer's end", in_buffer, "Malformed record: the pixels run past",
+         small},
+        {"bytes after a buffer's pixel count", in_buffer_and_more,
+         "Malformed record: bytes left over", enough},
+        {"unknown place of the pixels", unknown_place, "Malformed record: unknown place", enough},
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> bytes = c.bytes;
         bytes.resize(bytes.size() + 64, 0);  // more input after the damage changes nothing
-        const Read got = read_replies(bytes, 1 << 20);
+        const Read got = read_replies(bytes, 1 << 20, c.pictures);
         EXPECT_TRUE(got.replies.empty()) << c.what;
         EXPECT_EQ(got.error.rfind(c.error_start, 0), 0u) << c.what << ": " << got.error;
     }

@@ -2,6 +2,7 @@
 // tiny data root or with a job function that fails on purpose.
 
 #include <future>
+#include <map>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "data_root.hpp"
 #include "view/cpu_viewer/viewer.hpp"
 #include "view/render_async/io.hpp"
+#include "view/render_async/picture_buffer.hpp"
 #include "view/render_async/worker.hpp"
 
 namespace {
@@ -46,14 +48,19 @@ class Loop {
     }
     void send(const RenderKey& k) { send(wire::encode_key(k)); }
 
-    /// The next reply, or none when the loop closed its output or 10 s passed.
-    std::optional<wire::WireReply> reply() {
+    /// The next reply, or none when the loop closed its output or 10 s passed;
+    /// pixels the loop put in a picture buffer are read from `pictures`.
+    std::optional<wire::WireReply> reply(std::span<const std::uint8_t> pictures = {}) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < deadline) {
             if (wait_readable(from_loop_.get(), -1, 100) != Wait::Ready) continue;
             const auto s = reader_.read_from(from_loop_.get());
             if (s == RecordReader::Status::End) return std::nullopt;
-            if (s == RecordReader::Status::Record) return wire::decode_wire_reply(reader_.take());
+            if (s == RecordReader::Status::Record) {
+                const std::vector<std::uint8_t> payload = reader_.take();
+                last_payload = payload.size();
+                return wire::decode_wire_reply(payload, pictures);
+            }
         }
         return std::nullopt;
     }
@@ -61,6 +68,9 @@ class Loop {
     void close_input() { to_loop_.reset(); }
     void signal_stop() { ASSERT_TRUE(write_all(stop_.get(), std::vector<std::uint8_t>{1})); }
     /// The loop's exit status, once it has ended (10 s at most).
+    /// Bytes that the last reply's record carried on the pipe.
+    std::size_t last_payload = 0;
+
     int status() {
         EXPECT_EQ(status_.wait_for(std::chrono::seconds(10)), std::future_status::ready);
         return status_.get();
@@ -80,16 +90,48 @@ class WorkerLoop : public testing::Test {
     analysis_core::Core core{root.base()};
     int made = 0;
 
-    Loop viewer_loop(int fail_first = 0) {
-        return Loop([this, fail_first](int in, int out, int stop) {
+    Loop viewer_loop(int fail_first = 0, std::span<std::uint8_t> pictures = {}) {
+        return Loop([this, fail_first, pictures](int in, int out, int stop) {
             const ViewerFactory make = [this, fail_first] {
                 if (++made <= fail_first) throw std::runtime_error("no renderer today");
                 return std::make_unique<cpu_viewer::Viewer>(core, 1);
             };
-            return _worker(in, out, make, stop);
+            return _worker(in, out, make, stop, pictures);
         });
     }
 };
+
+TEST_F(WorkerLoop, PicturesGoThroughTheSharedBufferWhenTheyFit) {
+    // Two pictures, the second of a size that is not a whole number of 64-byte lines.
+    const RenderKey keys[] = {key("TRI", 90.0, 160, 120), key("TRI", 30.0, 161, 121)};
+    const std::size_t sizes[] = {160u * 120u * 3u, 161u * 121u * 3u};
+    std::map<std::size_t, std::vector<std::uint8_t>> on_the_pipe;  // the first case's pictures
+    for (const std::size_t buffer : {std::size_t(0), sizes[0] - 1, sizes[1], std::size_t(1) << 20}) {
+        std::optional<PictureBuffer> client, worker;
+        if (buffer) {
+            client.emplace(PictureBuffer::create(buffer));
+            worker.emplace(PictureBuffer::open(Fd(::dup(client->fd()))));
+        }
+        const auto pictures = client ? client->bytes() : std::span<const std::uint8_t>();
+        Loop loop = viewer_loop(0, worker ? worker->writable() : std::span<std::uint8_t>());
+        for (std::size_t i = 0; i < 2; ++i) {  // the second picture replaces the first
+            loop.send(keys[i]);
+            const auto r = loop.reply(pictures);
+            ASSERT_TRUE(r && r->pixels) << buffer;
+            EXPECT_EQ(loop.last_payload < 1000, sizes[i] <= buffer)
+                << buffer << ": " << loop.last_payload;
+            const auto [first, fresh] = on_the_pipe.emplace(i, *r->pixels);
+            if (!fresh) {
+                EXPECT_EQ(*r->pixels, first->second) << buffer << ", picture " << i;
+            }
+        }
+        // Errors carry no pixels, buffer or not.
+        loop.send(key("NOPE"));
+        const auto e = loop.reply(pictures);
+        ASSERT_TRUE(e && e->error) << buffer;
+        EXPECT_FALSE(e->pixels) << buffer;
+    }
+}
 
 TEST_F(WorkerLoop, EveryKeyGetsOneReplyAndErrorsDoNotEndTheLoop) {
     Loop loop = viewer_loop();
