@@ -206,8 +206,9 @@ int run_worker(int argc, char** argv) {
     const int requests = shape ? descriptor(argv[2]) : -1;
     const int replies = shape ? descriptor(argv[3]) : -1;
     const long parent = argc >= 5 ? std::strtol(argv[4], nullptr, 10) : 0;
-    const int buffer = argc == 6 ? descriptor(argv[5]) : -2;
-    if (requests < 0 || replies < 0 || parent < 0 || buffer == -1) {
+    const bool has_buffer = argc == 6;
+    const int buffer = has_buffer ? descriptor(argv[5]) : -1;
+    if (requests < 0 || replies < 0 || parent < 0 || (has_buffer && buffer < 0)) {
         report(std::string("usage: ") + WORKER_MARKER +
                " <request descriptor> <reply descriptor> [<window process id> [<picture buffer "
                "descriptor>]]");
@@ -239,7 +240,7 @@ int run_worker(int argc, char** argv) {
 
         // Without the buffer the pictures still arrive, on the reply pipe.
         std::optional<PictureBuffer> pictures;
-        if (buffer >= 0) {
+        if (has_buffer) {
             try {
                 pictures.emplace(PictureBuffer::open(Fd(buffer)));
             } catch (const std::system_error& e) {
