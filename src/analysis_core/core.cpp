@@ -10,6 +10,7 @@
 
 #include "analysis_core/core.hpp"
 #include "analysis_core/detail.hpp"
+#include "analysis_core/json_read.hpp"
 #include "analysis_core/kept.hpp"
 
 namespace analysis_core {
@@ -41,16 +42,7 @@ ordered_json read_json(const fs::path& path, const char* what) {
     if (in.bad())
         throw FileError(
             fmt::format("Cannot read {} {}: {}", what, path.string(), std::strerror(errno)));
-    try {
-        return ordered_json::parse(text);
-    } catch (const ordered_json::parse_error& e) {
-        std::string detail = e.what();
-        if (const auto end = detail.find("] ");
-            detail.starts_with("[json.exception") && end != std::string::npos)
-            detail.erase(0, end + 2);
-        throw ValueError(
-            fmt::format("The {} {} is not valid JSON: {}", what, path.string(), detail));
-    }
+    return parse_json(text, what, path);
 }
 
 template <class T>
@@ -72,6 +64,27 @@ bool angles_match(const json& angles) {
         if (!a.is_number() || a.get<double>() != 5.0 * i) return false;
     }
     return true;
+}
+
+using Dimensions = std::vector<std::pair<std::string, double>>;
+
+// `bounding_dimensions_m` of each index model record, in stored order, where it is an
+// object of numbers.
+std::unordered_map<std::string, Dimensions> stored_dimensions(const ordered_json& index) {
+    std::unordered_map<std::string, Dimensions> out;
+    const auto models = index.find("models");
+    if (models == index.end() || !models->is_object()) return out;
+    for (auto it = models->begin(); it != models->end(); ++it) {
+        const auto d = it->find("bounding_dimensions_m");
+        if (d == it->end() || !d->is_object()) continue;
+        Dimensions dims;
+        for (auto v = d->begin(); v != d->end(); ++v) {
+            if (!v->is_number()) break;
+            dims.emplace_back(v.key(), v->get<double>());
+        }
+        if (dims.size() == d->size()) out.emplace(it.key(), std::move(dims));
+    }
+    return out;
 }
 
 }  // namespace
@@ -107,7 +120,7 @@ Core Core::from_executable(const fs::path& executable) {
 
 Core::Core(fs::path base) : base_(std::move(base)), work_(base_ / "ch12_model_work") {
     const fs::path path = work_ / "model_register.json";
-    const ordered_json data = read_json(path, "model register");
+    ordered_json data = read_json(path, "model register");
     if (!data.is_object())
         throw ValueError(
             fmt::format("Model register {}: the top level is not a JSON object.", path.string()));
@@ -118,7 +131,7 @@ Core::Core(fs::path base) : base_(std::move(base)), work_(base_ / "ch12_model_wo
         throw ValueError(fmt::format("Model register {}: 'models' is not a list.", path.string()));
 
     models_.reserve(list->size());
-    for (const ordered_json& item : *list) {
+    for (ordered_json& item : *list) {
         const std::size_t n = models_.size() + 1;
         if (!item.is_object())
             throw ValueError(
@@ -127,7 +140,7 @@ Core::Core(fs::path base) : base_(std::move(base)), work_(base_ / "ch12_model_wo
         if (code == item.end() || !code->is_string())
             throw ValueError(
                 fmt::format("Model register {}: entry {} has no text 'code'.", path.string(), n));
-        ModelEntry entry{code->get<std::string>(), json(item)};
+        ModelEntry entry{code->get<std::string>(), sorted_json(std::move(item))};
         facts_.push_back(EntryFacts{optional_member<std::string>(entry.fields, "id"),
                                     optional_member<std::string>(entry.fields, "obj"),
                                     optional_member<std::string>(entry.fields, "sha256_obj"),
@@ -156,9 +169,11 @@ const Core::Kept& Core::kept() const {
     if (kept_) return *kept_;
 
     const fs::path path = work_ / "projection_index_full.json";
-    const ordered_json stored = read_json(path, "projection index");
+    ordered_json stored = read_json(path, "projection index");
+    // Only the dimensions keep the file's key order: take them before the rest is sorted.
+    auto dimensions = stored_dimensions(stored);
     auto kept = std::make_shared<Kept>();
-    kept->index = json(stored);
+    kept->index = sorted_json(std::move(stored));
     const json& index = kept->index;
     if (!index.is_object())
         throw ValueError(
@@ -175,7 +190,6 @@ const Core::Kept& Core::kept() const {
     }
 
     // The checks passed: parse what calculate and projection read on every call.
-    const ordered_json& stored_models = stored["models"];
     for (auto it = models.begin(); it != models.end(); ++it) {
         IndexedModel& model = kept->models[it.key()];
         model.record = &it.value();
@@ -190,16 +204,8 @@ const Core::Kept& Core::kept() const {
                 model.has_area.set(static_cast<std::size_t>(i));
             }
         }
-        const ordered_json& stored_record = stored_models[it.key()];
-        if (const auto d = stored_record.find("bounding_dimensions_m");
-            d != stored_record.end() && d->is_object()) {
-            std::vector<std::pair<std::string, double>> dims;
-            for (auto v = d->begin(); v != d->end(); ++v) {
-                if (!v->is_number()) break;
-                dims.emplace_back(v.key(), v->get<double>());
-            }
-            if (dims.size() == d->size()) model.dimensions = std::move(dims);
-        }
+        if (const auto d = dimensions.find(it.key()); d != dimensions.end())
+            model.dimensions = std::move(d->second);
     }
     for (const ModelEntry& entry : models_) kept->by_entry.push_back(&kept->models.at(entry.code));
     if (const auto r = index.find("longest_axis_raster_pixels"); r != index.end())

@@ -94,6 +94,12 @@ TEST(ModelRegister, InvalidRegisterFailsWithAClearMessage) {
         {"{\"models\": [{\"code\": \"A\"}, {\"id\": \"x\"}]}", "entry 2 has no text 'code'"},
         {"{\"models\": [{\"code\": 7}]}", "entry 1 has no text 'code'"},
         {"{\"models\": [{\"code\": \"\xff\"}]}", "is not valid JSON"},
+        {"{\"models\": [{\"code\": \"A\", \"withers_target_m\": 1e999}]}",
+         "is not valid JSON: number overflow parsing '1e999'"},
+        // One extra key nesting 100,000 levels, inside the entry the register keeps.
+        {"{\"models\": [{\"code\": \"A\", \"x\": " + std::string(100000, '[') +
+             std::string(100000, ']') + "}]}",
+         "is not valid JSON: arrays and objects nest deeper than"},
     };
     for (const auto& [text, part] : cases) {
         const DataRoot root;
@@ -212,6 +218,36 @@ TEST(ProjectionIndex, MissingOrInvalidFileFails) {
             " is not valid JSON: "))
             << e.what();
     }
+}
+
+TEST(ProjectionIndex, DeepOrOverflowingValuesFailNamingTheFileAndKeepNothing) {
+    const DataRoot root;
+    const Core core(root.base());
+    const std::string good = fixture::index_json({entry("AA"), entry("BB")}).dump();
+    const std::string record = "\"sha256_obj\":\"sha-AA\"";
+    ASSERT_NE(good.find(record), std::string::npos);
+    const std::pair<std::string, std::string> cases[] = {
+        {"\"x\": " + std::string(100000, '[') + std::string(100000, ']') + ", ",
+         "arrays and objects nest deeper than"},
+        {"\"x\": 1e999, ", "number overflow parsing '1e999'"},
+    };
+    for (const auto& [extra, part] : cases) {
+        std::string text = good;
+        text.insert(good.find(record), extra);  // inside the index record of AA
+        root.write_index(text);
+        try {
+            core.index();
+            ADD_FAILURE() << part;
+        } catch (const ValueError& e) {
+            const std::string message = e.what();
+            EXPECT_TRUE(message.starts_with("The projection index " +
+                                            (root.work() / "projection_index_full.json").string() +
+                                            " is not valid JSON: " + part))
+                << message;
+        }
+    }
+    root.write_index(good);
+    EXPECT_NO_THROW(core.index()) << "the failed reads kept nothing";
 }
 
 TEST(ProjectionIndex, AcceptsFractionalAnglesAndExtraCodes) {

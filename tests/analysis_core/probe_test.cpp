@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "fixture.hpp"
 
 extern char** environ;
@@ -45,13 +48,19 @@ ProbeRun run_probe(const fs::path& executable, const fs::path& folder) {
 TEST(StartUp, BrokenDataRootReportsAndExitsOne) {
     struct Case {
         const char* name;
-        const char* register_text;  // null: no register file at all
+        std::optional<std::string> register_text;  // none: no register file at all
         const char* message;
     };
     const Case cases[] = {
-        {"missing", nullptr, "Cannot read model register "},
+        {"missing", std::nullopt, "Cannot read model register "},
         {"bad JSON", "{\"models\": [}", "is not valid JSON"},
         {"no models", "{}", "has no 'models' list."},
+        {"nested 100,000 levels",
+         "{\"models\": [{\"code\": \"A\", \"x\": " + std::string(100000, '[') +
+             std::string(100000, ']') + "}]}",
+         "model_register.json is not valid JSON: arrays and objects nest deeper than"},
+        {"number beyond a double", "{\"models\": [{\"code\": \"A\", \"withers_target_m\": 1e999}]}",
+         "model_register.json is not valid JSON: number overflow parsing '1e999'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -60,7 +69,7 @@ TEST(StartUp, BrokenDataRootReportsAndExitsOne) {
         write_text(program, "");
         if (c.register_text)
             write_text(t.path() / "bin" / "ch12_model_work" / "model_register.json",
-                       c.register_text);
+                       *c.register_text);
         const ProbeRun run = run_probe(program, t.path());
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;

@@ -22,6 +22,24 @@ TEST_F(WindowTest, StartsWithDefaultsWithoutPreferencesFile) {
     EXPECT_EQ(status(), "Ready • area interpolated between 5° mesh projections.");
 }
 
+TEST_F(WindowTest, ADeepIndexFailsInTheStatusLineAndTheWindowGoesOn) {
+    const auto index = root.path() / "ch12_model_work" / "projection_index_full.json";
+    const std::string good = read_file(index);
+    write_file(index, "{\"x\": " + std::string(100000, '[') + std::string(100000, ']') + ", " +
+                          good.substr(1));
+    auto& app = open();
+    settle();
+    EXPECT_EQ(status(), "Check settings or rendering: The projection index " + index.string() +
+                            " is not valid JSON: arrays and objects nest deeper than 64 levels");
+    EXPECT_FALSE(app.result());
+    EXPECT_TRUE(errors.empty());
+    write_file(index, good);
+    app.set("wind", "20");
+    settle();
+    ASSERT_TRUE(app.result()) << status();
+    EXPECT_EQ(app.result()->record.relative_wind_mph, 20.0);
+}
+
 TEST(SelfTestArgument, MatchedWhole) {
     EXPECT_TRUE(app::wants_self_test({"--smoke-test"}));
     EXPECT_TRUE(app::wants_self_test({"-x", "file", "--smoke-test", "y"}));
