@@ -62,7 +62,6 @@ App::App(tk::Interp& tk, const analysis_core::Core& core, AppPaths paths,
     tk_.call("wm", "title", ".", TITLE);
     load_icon();
     apply_geometry();
-    tk_.call("wm", "minsize", ".", 1000, 690);
     tk_.call("wm", "protocol", ".", "WM_DELETE_WINDOW", command([this] { close(); }));
     // 7.-9. Variables and names.
     make_variables();
@@ -100,13 +99,14 @@ void App::load_icon() {
 }
 
 void App::apply_geometry() {
-    const std::string fallback = default_prefs()["geometry"].get<std::string>();
-    const std::string geometry = text_of(pref_["geometry"], fallback);
-    try {
-        tk_.call("wm", "geometry", ".", geometry);
-    } catch (const tk::Error&) {
-        tk_.call("wm", "geometry", ".", fallback);
-    }
+    // A size the screen cannot hold or a place off the screen counts as missing; what is
+    // kept here is also what a save in full screen writes back.
+    const int width = tk_.to_int(tk_.call("winfo", "screenwidth", "."));
+    const int height = tk_.to_int(tk_.call("winfo", "screenheight", "."));
+    pref_["geometry"] = fit_geometry(pref_["geometry"], width, height);
+    tk_.call("wm", "geometry", ".", pref_["geometry"].get_ref<const std::string&>());
+    const auto [min_width, min_height] = min_size(width, height);
+    tk_.call("wm", "minsize", ".", min_width, min_height);
 }
 
 void App::make_variables() {

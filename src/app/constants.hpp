@@ -10,6 +10,13 @@ inline constexpr const char* TITLE = "Quorvane | Vettrel";
 /// The book's web page, fixed at build time (CMake cache variable QV_BOOK_URL).
 inline constexpr const char* BOOK_URL = QV_BOOK_URL;
 
+/// The text sizes the toolbar's Text menu offers.
+inline constexpr int TEXT_SIZES[] = {10, 11, 12, 14, 16};
+
+/// The window's minimum size, where the screen has room for it.
+inline constexpr int MIN_WIDTH = 1000;
+inline constexpr int MIN_HEIGHT = 690;
+
 /// The user manual beside the model data.
 inline std::filesystem::path manual_path(const std::filesystem::path& base) {
     return base / "User_Manual.pdf";

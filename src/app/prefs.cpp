@@ -1,14 +1,20 @@
 #include "app/prefs.hpp"
 
+#include "analysis_core/errors.hpp"
+#include "analysis_core/json_read.hpp"
+#include "app/constants.hpp"
 #include "imaging/image.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 
+#include <fmt/format.h>
 #include <unistd.h>
 
 namespace app {
@@ -22,15 +28,33 @@ nlohmann::ordered_json default_prefs() {
     return pref;
 }
 
+namespace {
+
+constexpr std::size_t LONGEST_CHOICE_TEXT = 100;
+
+}  // namespace
+
 nlohmann::ordered_json parse_prefs(const std::string& text) {
     nlohmann::ordered_json pref = default_prefs();
     try {
-        const auto parsed = nlohmann::ordered_json::parse(text);
+        auto parsed = analysis_core::parse_json(text, "preferences file", {});
         if (!parsed.is_object()) return pref;
-        for (const auto& [key, value] : parsed.items()) pref[key] = value;
-    } catch (const nlohmann::json::exception&) {
+        for (auto it = parsed.begin(); it != parsed.end(); ++it) pref[it.key()] = std::move(*it);
+    } catch (const analysis_core::ValueError&) {
         return default_prefs();
     }
+    // A text size the Text menu does not offer counts as missing: Tk would ask the X
+    // server for a font it may not be able to make.
+    const auto font = whole_number(pref["font"]);
+    if (!font ||
+        std::find(std::begin(TEXT_SIZES), std::end(TEXT_SIZES), *font) == std::end(TEXT_SIZES))
+        pref["font"] = default_prefs()["font"];
+    // The two choices are shown in the toolbar, and Tk measures a shown text whole at every
+    // layout: a text far longer than any choice counts as missing instead of slowing the start.
+    for (const char* key : {"theme", "units"})
+        if (pref[key].is_string() &&
+            pref[key].get_ref<const std::string&>().size() > LONGEST_CHOICE_TEXT)
+            pref[key] = default_prefs()[key];
     return pref;
 }
 
@@ -66,6 +90,85 @@ std::optional<int> whole_number(const nlohmann::ordered_json& value) {
     for (std::size_t k = i; k < text.size(); ++k)
         if (text[k] < '0' || text[k] > '9') return std::nullopt;
     return std::stoi(text);
+}
+
+namespace {
+
+struct Geometry {
+    long width = 0;
+    long height = 0;
+    std::optional<std::pair<long, long>> left_top;  ///< on a screen of its size
+};
+
+// Far beyond any screen, and small enough that the sums below cannot overflow.
+constexpr long LARGEST_GEOMETRY_NUMBER = 10'000'000;
+
+// A whole number at `at` (with a sign only where `sign` allows); advances `at`.
+bool read_number(std::string_view text, std::size_t& at, long& out, bool sign) {
+    if (at == text.size() || (!sign && (text[at] < '0' || text[at] > '9'))) return false;
+    const auto [end, error] = std::from_chars(text.data() + at, text.data() + text.size(), out);
+    if (error != std::errc() || out > LARGEST_GEOMETRY_NUMBER || out < -LARGEST_GEOMETRY_NUMBER)
+        return false;
+    at = static_cast<std::size_t>(end - text.data());
+    return true;
+}
+
+// "WxH", optionally followed by "+X+Y" as Tk reports it ("+-5" left of the screen;
+// "-X" measured from the right or bottom edge).
+std::optional<Geometry> read_geometry(std::string_view text, int screen_width, int screen_height) {
+    Geometry g;
+    std::size_t at = 0;
+    if (!read_number(text, at, g.width, false) || at == text.size() || text[at++] != 'x' ||
+        !read_number(text, at, g.height, false))
+        return std::nullopt;
+    if (at == text.size()) return g;
+    long offset[2] = {0, 0};
+    const long room[2] = {screen_width - g.width, screen_height - g.height};
+    for (int i = 0; i < 2; ++i) {
+        if (at == text.size() || (text[at] != '+' && text[at] != '-')) return std::nullopt;
+        const bool from_end = text[at++] == '-';
+        if (!read_number(text, at, offset[i], true)) return std::nullopt;
+        if (from_end) offset[i] = room[i] - offset[i];
+    }
+    if (at != text.size()) return std::nullopt;
+    g.left_top = std::pair(offset[0], offset[1]);
+    return g;
+}
+
+// Room left on the screen for panels, docks and the title bar around a first window.
+constexpr int SCREEN_ROOM_WIDTH = 80;
+constexpr int SCREEN_ROOM_HEIGHT = 110;
+
+}  // namespace
+
+std::pair<int, int> min_size(int screen_width, int screen_height) {
+    return {std::min(MIN_WIDTH, screen_width), std::min(MIN_HEIGHT, screen_height)};
+}
+
+std::string fit_geometry(const nlohmann::ordered_json& stored, int screen_width,
+                         int screen_height) {
+    const auto [min_width, min_height] = min_size(screen_width, screen_height);
+    if (stored.is_string()) {
+        const auto g =
+            read_geometry(stored.get_ref<const std::string&>(), screen_width, screen_height);
+        if (g && g->width >= min_width && g->height >= min_height && g->width <= screen_width &&
+            g->height <= screen_height) {
+            const std::string size = fmt::format("{}x{}", g->width, g->height);
+            if (!g->left_top) return size;
+            const auto [left, top] = *g->left_top;
+            if (left < 0 || top < 0 || left > screen_width - g->width ||
+                top > screen_height - g->height)
+                return size;
+            return fmt::format("{}+{}+{}", size, left, top);
+        }
+    }
+    const auto fallback = read_geometry(default_prefs()["geometry"].get_ref<const std::string&>(),
+                                        screen_width, screen_height);
+    const long width = std::max(std::min(fallback->width, long{screen_width - SCREEN_ROOM_WIDTH}),
+                                long{min_width});
+    const long height = std::max(
+        std::min(fallback->height, long{screen_height - SCREEN_ROOM_HEIGHT}), long{min_height});
+    return fmt::format("{}x{}", width, height);
 }
 
 std::string prefs_text(const std::string& theme, int font, const std::string& units,

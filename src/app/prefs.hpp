@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -14,6 +15,8 @@ nlohmann::ordered_json default_prefs();
 
 /// The defaults with every entry of the object in `text` laid over them (unknown
 /// keys kept after the four); the defaults alone when `text` is not a JSON object.
+/// A text size the Text menu does not offer, and a theme or units text of more than
+/// 100 characters, count as missing.
 nlohmann::ordered_json parse_prefs(const std::string& text);
 
 /// `parse_prefs` of the file; the defaults when it cannot be read.
@@ -26,6 +29,15 @@ std::filesystem::path pref_path();
 
 /// A whole number given as a JSON integer or as the text of one ("14"), else none.
 std::optional<int> whole_number(const nlohmann::ordered_json& value);
+
+/// The geometry the window opens with on a screen of `screen_width` x `screen_height`:
+/// the stored "WxH" or "WxH+X+Y" when that size fits the screen and is at least the
+/// minimum size, keeping the position only when the whole window lies on the screen.
+/// Any other value counts as missing: the default size, made to fit the screen.
+std::string fit_geometry(const nlohmann::ordered_json& stored, int screen_width, int screen_height);
+
+/// The minimum size, or the screen's size where the screen is smaller.
+std::pair<int, int> min_size(int screen_width, int screen_height);
 
 /// The file text: exactly the four keys in order, ASCII, 2-space indent, no final
 /// line end.

@@ -356,6 +356,55 @@ TEST_F(LifecycleTest, CloseInFullScreenWritesTheStartGeometry) {
     EXPECT_FALSE(saved.contains("extra"));
 }
 
+TEST_F(LifecycleTest, HostilePreferencesOpenAWindowAndTheSaveWritesTheDefaults) {
+    // Under Xvfb the screen is 1600 x 1000 and no window manager moves the window.
+    const std::string deep =
+        R"({"theme": "Dark", "x": )" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    struct Case {
+        std::string text;
+        bool full;
+        const char* size;            // of the window on the screen
+        const char* font;            // the Text variable
+        const char* theme;           // the Appearance variable
+        const char* saved_geometry;  // as saved, position included
+    };
+    const Case cases[] = {
+        {deep, false, "1280x850", "11", "System", "1280x850+0+0"},
+        {R"({"font": 200, "geometry": "99999x99999+0+0"})", false, "1280x850", "11", "System",
+         "1280x850+0+0"},
+        {R"({"font": 1000000, "geometry": "32767x32767", "theme": "Dark"})", false, "1280x850",
+         "11", "Dark", "1280x850+0+0"},
+        {R"({"geometry": "900x600+10+10"})", false, "1280x850", "11", "System", "1280x850+0+0"},
+        {R"({"geometry": "1200x800+90000+90000", "font": 14})", false, "1200x800", "14", "System",
+         "1200x800+0+0"},
+        {R"({"geometry": "1200x800+300+150"})", false, "1200x800", "11", "System",
+         "1200x800+300+150"},
+        {R"({"theme": ")" + std::string(10'000'000, 'x') + R"(", "font": "12"})", false, "1280x850",
+         "12", "System", "1280x850+0+0"},
+        // In full screen the start geometry is written back: the default, not the stored one.
+        {R"({"geometry": "99999x99999+0+0"})", true, "1280x850", "11", "System", "1280x850"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 60));
+        write_file(prefs_file(), c.text);
+        window.reset();
+        open();
+        tk->call("update");
+        EXPECT_EQ(tk->text("winfo", "width", ".") + "x" + tk->text("winfo", "height", "."), c.size);
+        EXPECT_EQ(window->v("font"), c.font);
+        EXPECT_EQ(window->v("theme"), c.theme);
+        settle();
+        EXPECT_TRUE(window->result()) << status();
+        if (c.full) window->set_full(true);
+        window->close();
+        const auto saved = nlohmann::ordered_json::parse(read_file(prefs_file()));
+        EXPECT_EQ(saved["geometry"], c.saved_geometry);
+        EXPECT_EQ(saved["font"].dump(), c.font);
+        EXPECT_EQ(saved["theme"], c.theme);
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(LifecycleTest, AFailedPreferencesSaveKeepsTheOldFile) {
     write_file(prefs_file(), "{\"theme\": \"Light\"}");
     {

@@ -14,6 +14,12 @@ TEST(Prefs, NonObjectsAndBadTextGiveTheDefaults) {
     for (const char* text :
          {"[1, 2]", "null", "\"Dark\"", "14", "true", "{not json", "", "{\"theme\": \"\xff\"}"})
         EXPECT_EQ(app::parse_prefs(text), app::default_prefs()) << text;
+    // Nesting that would overflow the stack when the value is copied or freed, and a
+    // number beyond a double: the whole file is refused.
+    const std::string deep =
+        "{\"theme\": \"Dark\", \"x\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+    for (const std::string& text : {deep, std::string(R"({"theme": "Dark", "x": 1e999})")})
+        EXPECT_EQ(app::parse_prefs(text), app::default_prefs()) << text.substr(0, 30);
     EXPECT_EQ(app::default_prefs().dump(),
               R"({"theme":"System","font":11,"units":"Both","geometry":"1280x850"})");
 }
@@ -23,6 +29,87 @@ TEST(Prefs, FileValuesOverTheDefaultsUnknownKeysKept) {
               R"({"theme":"System","font":14,"units":"Both","geometry":"1280x850"})");
     EXPECT_EQ(app::parse_prefs(R"({"extra": [1], "units": "Metric"})").dump(),
               R"({"theme":"System","font":11,"units":"Metric","geometry":"1280x850","extra":[1]})");
+}
+
+TEST(Prefs, TextSizesTheMenuDoesNotOfferCountAsMissing) {
+    const std::pair<const char*, ordered_json> cases[] = {
+        {R"({"font": 10})", 10},   {R"({"font": 16})", 16},      {R"({"font": "14"})", "14"},
+        {R"({"font": 200})", 11},  {R"({"font": 1000000})", 11}, {R"({"font": 13})", 11},
+        {R"({"font": 0})", 11},    {R"({"font": -12})", 11},     {R"({"font": "200"})", 11},
+        {R"({"font": 12.0})", 11}, {R"({"font": null})", 11},    {R"({"font": [12]})", 11},
+    };
+    for (const auto& [text, font] : cases) EXPECT_EQ(app::parse_prefs(text)["font"], font) << text;
+}
+
+TEST(Prefs, ChoiceTextsFarLongerThanAnyChoiceCountAsMissing) {
+    const std::string big(10'000'000, 'x');
+    const auto pref = app::parse_prefs(
+        ordered_json{{"theme", big}, {"units", std::string(101, 'u')}, {"extra", big}}.dump());
+    EXPECT_EQ(pref["theme"], "System");
+    EXPECT_EQ(pref["units"], "Both");
+    EXPECT_EQ(pref["extra"], big) << "a key nobody shows is kept as it is";
+    EXPECT_EQ(app::parse_prefs(R"({"theme": "dark", "units": "metric"})")["theme"], "dark")
+        << "a short text is taken as it stands";
+    EXPECT_EQ(app::parse_prefs(ordered_json{{"units", std::string(100, 'u')}}.dump())["units"],
+              std::string(100, 'u'));
+}
+
+TEST(Prefs, GeometryThatTheScreenCannotShowCountsAsMissing) {
+    struct Case {
+        ordered_json stored;
+        int screen_width, screen_height;
+        const char* expected;
+    };
+    const std::string huge(10'000'000, '9');
+    const Case cases[] = {
+        {"1280x850", 1600, 1000, "1280x850"},
+        {"1200x800+10+20", 1600, 1000, "1200x800+10+20"},
+        {"1000x690", 1600, 1000, "1000x690"},  // the minimum size itself
+        {"1600x1000", 1600, 1000, "1600x1000"},
+        {"1200x800+400+200", 1600, 1000, "1200x800+400+200"},  // touching the far corner
+        {"1200x800-0-0", 1600, 1000, "1200x800+400+200"},      // from the far edges
+        // Larger than the screen, or smaller than the minimum: the default.
+        {"99999x99999+0+0", 1600, 1000, "1280x850"},
+        {"32767x32767", 1600, 1000, "1280x850"},
+        {"1601x1000", 1600, 1000, "1280x850"},
+        {"999x690", 1600, 1000, "1280x850"},
+        {"1000x689+0+0", 1600, 1000, "1280x850"},
+        {"800x600+90000+90000", 1600, 1000, "1280x850"},
+        // A place off the screen is dropped, the size kept.
+        {"1200x800+90000+90000", 1600, 1000, "1200x800"},
+        {"1200x800+401+0", 1600, 1000, "1200x800"},
+        {"1200x800+-5+0", 1600, 1000, "1200x800"},
+        {"1200x800+0+201", 1600, 1000, "1200x800"},
+        // Not a geometry: the default.
+        {"", 1600, 1000, "1280x850"},
+        {"big", 1600, 1000, "1280x850"},
+        {"1280x", 1600, 1000, "1280x850"},
+        {"+10+20", 1600, 1000, "1280x850"},
+        {"1280x850+10", 1600, 1000, "1280x850"},
+        {"1280x850+10+20+30", 1600, 1000, "1280x850"},
+        {"1280 x 850", 1600, 1000, "1280x850"},
+        {"-1280x850", 1600, 1000, "1280x850"},
+        {1280, 1600, 1000, "1280x850"},
+        {nullptr, 1600, 1000, "1280x850"},
+        {huge + "x850", 1600, 1000, "1280x850"},
+        {"1280x850+" + huge + "+0", 1600, 1000, "1280x850"},
+        {"1200x800-9223372036854775807+0", 1600, 1000, "1280x850"},
+        {"9223372036854775807x800-9223372036854775807+0", 1600, 1000, "1280x850"},
+        // The first window fits a small screen, with room for panels and a title bar,
+        // down to the minimum size; a screen below that gets the screen's size.
+        {nullptr, 1024, 700, "1000x690"},
+        {"1280x850", 1024, 700, "1000x690"},
+        {"1024x700", 1024, 700, "1024x700"},
+        {nullptr, 1366, 768, "1280x690"},
+        {nullptr, 1280, 1024, "1200x850"},
+        {nullptr, 800, 600, "800x600"},
+        {"800x600", 800, 600, "800x600"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(app::fit_geometry(c.stored, c.screen_width, c.screen_height), c.expected)
+            << c.stored.dump().substr(0, 30) << " on " << c.screen_width << "x" << c.screen_height;
+    EXPECT_EQ(app::min_size(1600, 1000), std::pair(1000, 690));
+    EXPECT_EQ(app::min_size(800, 600), std::pair(800, 600));
 }
 
 TEST(Prefs, MissingFileGivesTheDefaults) {
