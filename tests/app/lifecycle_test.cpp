@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "app/constants.hpp"
 #include "app/prefs.hpp"
 #include "fixture.hpp"
 #include "lifecycle_helpers.hpp"
@@ -297,8 +298,8 @@ TEST_F(LifecycleTest, TimingLogCreatesItsFolderAndWritesOneLine) {
     fs::remove_all(home.path() / ".quorvane");
     window->log_timing("Chart failed: boom");
     const std::string text = read_file(log_file());
-    EXPECT_EQ(shape(text), "9999-99-99 99:99:99 9.9.99 Chart failed: boom\n");
-    EXPECT_NE(text.find(" 0.2.10 "), std::string::npos) << text;
+    EXPECT_EQ(shape(text), "9999-99-99 99:99:99 " + shape(app::VERSION) + " Chart failed: boom\n");
+    EXPECT_NE(text.find(std::string(" ") + app::VERSION + " "), std::string::npos) << text;
 }
 
 TEST_F(LifecycleTest, AStalledEventLoopIsLoggedWithThePageOnShow) {
@@ -309,8 +310,11 @@ TEST_F(LifecycleTest, AStalledEventLoopIsLoggedWithThePageOnShow) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1300));
     wait_for([&] { return fs::exists(log_file()); }, "the heartbeat's line");
     const std::string text = read_file(log_file());
-    EXPECT_EQ(shape(text), "9999-99-99 99:99:99 9.9.99 Event loop delayed 9.99s; page 9\n");
-    EXPECT_NE(text.find(" 0.2.10 Event loop delayed 1."), std::string::npos) << text;
+    EXPECT_EQ(shape(text),
+              "9999-99-99 99:99:99 " + shape(app::VERSION) + " Event loop delayed 9.99s; page 9\n");
+    EXPECT_NE(text.find(std::string(" ") + app::VERSION + " Event loop delayed 1."),
+              std::string::npos)
+        << text;
     EXPECT_NE(text.find("s; page 1\n"), std::string::npos) << text;
 }
 
