@@ -40,7 +40,7 @@ function(qv_test name)
 endfunction()
 
 # qv_benchmark(<name> SOURCES ... [DEPS ...])
-# Google Benchmark executables; built with the tree, run by hand (bench/README.md).
+# Google Benchmark executables; built with the tests (BUILD_TESTING), run by hand.
 function(qv_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})

@@ -1,23 +1,49 @@
 #!/usr/bin/env bash
-# Installs every Debian package that the build, the tests and the program need.
+# Installs the Debian packages the program needs, from one list grouped by need:
+#   bash scripts/setup.sh             every group (what the test command uses)
+#   bash scripts/setup.sh run build   only these groups (what the start command uses)
 # Idempotent: packages already present are left alone; apt-get update runs only
 # when something is missing. Works as root or through sudo.
 set -euo pipefail
 
-PACKAGES=(
-  # build
+# To run the program: Tk, the fonts of the window and the charts (Tk opens no font
+# without one), and xdg-open for the manual and the book's web page.
+RUN=(
+  libtk8.6 fonts-dejavu-core xdg-utils
+)
+# To build it: compiler and tools, the libraries' development files, and groff,
+# which turns the user manual into PDF.
+BUILD=(
   g++ cmake ninja-build pkg-config
-  # window toolkit
   tcl-dev tk-dev
-  # libraries
   nlohmann-json3-dev libfmt-dev libcairo2-dev libfreetype-dev libpng-dev
   libjpeg-dev libpixman-1-dev libtinyobjloader-dev libssl-dev zlib1g-dev
-  # tests and benchmarks
-  libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick
-  fonts-dejavu-core
-  # the user manual is turned into PDF at build time
   groff
 )
+# To test it: the test and benchmark libraries, a private X server with tools to
+# drive and photograph it, and the desktop entry's checker.
+TEST=(
+  libgtest-dev libbenchmark-dev
+  xvfb xauth xdotool imagemagick
+  desktop-file-utils
+)
+
+groups=("$@")
+if [ ${#groups[@]} -eq 0 ]; then
+  groups=(run build test)
+fi
+PACKAGES=()
+for group in "${groups[@]}"; do
+  case "$group" in
+    run) PACKAGES+=("${RUN[@]}") ;;
+    build) PACKAGES+=("${BUILD[@]}") ;;
+    test) PACKAGES+=("${TEST[@]}") ;;
+    *)
+      echo "setup: unknown group '$group' (run, build or test)" >&2
+      exit 2
+      ;;
+  esac
+done
 
 missing=()
 for p in "${PACKAGES[@]}"; do

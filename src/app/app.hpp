@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/child_watch.hpp"
 #include "app/deck.hpp"
 #include "app/recalc.hpp"
 #include "app/window.hpp"
@@ -231,6 +232,7 @@ class App final : public Window {
     tk::After pending_;
     tk::After timing_job_;
     tk::After self_test_;
+    ChildWatch openers_;  ///< the manual's opener, watched for a failed exit
     std::optional<ShownResult> result_;
     std::optional<ResultKey> result_key_;
     std::chrono::steady_clock::time_point last_tick_;

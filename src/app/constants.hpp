@@ -5,7 +5,8 @@
 
 namespace app {
 
-inline constexpr const char* VERSION = "0.2.10";
+/// The project's version, from the top-level CMakeLists.txt.
+inline constexpr const char* VERSION = QV_VERSION;
 inline constexpr const char* TITLE = "Quorvane | Vettrel";
 /// The book's web page, fixed at build time (CMake cache variable QV_BOOK_URL).
 inline constexpr const char* BOOK_URL = QV_BOOK_URL;

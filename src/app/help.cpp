@@ -15,8 +15,9 @@ void App::help() {
 }
 
 // Reads: the manual beside the model data. Changes: starts the document opener,
-// not waited for. Reports: a missing manual, or an opener that cannot be started,
-// in an error dialog; a viewer that fails later goes unnoticed.
+// never waited for; a timer watches for its end. Reports: a missing manual, an
+// opener that cannot be started, or one that ends with a failure status, in an
+// error dialog.
 void App::open_manual() {
     const auto manual = manual_path(paths_.base);
     std::error_code error;
@@ -24,10 +25,12 @@ void App::open_manual() {
         dialogs_->error(MANUAL_TITLE, MANUAL_MISSING);
         return;
     }
+    const auto not_opened = [this](const std::string& reason) {
+        dialogs_->error(MANUAL_TITLE, std::string(MANUAL_NOT_OPENED) + "\n\n" + reason);
+    };
     const std::string program = opener();
-    if (const int failed = start_detached({program, manual.string()}))
-        dialogs_->error(MANUAL_TITLE, std::string(MANUAL_NOT_OPENED) + "\n\n" +
-                                          std::system_category().message(failed) + ": " + program);
+    if (const int failed = openers_.start({program, manual.string()}, not_opened))
+        not_opened(std::system_category().message(failed) + ": " + program);
 }
 
 }  // namespace app

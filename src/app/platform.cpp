@@ -3,8 +3,13 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <system_error>
 #include <thread>
+#include <utility>
+
+#include <fmt/format.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -97,27 +102,90 @@ std::optional<std::string> run_capture(const std::vector<std::string>& argv,
     return output;
 }
 
-bool spawn_detached(const std::vector<std::string>& argv) {
-    return start_detached(argv) == 0;
-}
-
-int start_detached(const std::vector<std::string>& argv) {
-    if (argv.empty()) return EINVAL;
+Child::Child(const std::vector<std::string>& argv) {
+    if (argv.empty()) {
+        error_ = EINVAL;
+        return;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     pid_t pid = 0;
     auto args = c_argv(argv);
-    const int failed = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    error_ = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (failed) return failed;
+    if (error_ == 0) pid_ = pid;
+}
+
+Child::Child(Child&& other) noexcept : pid_(std::exchange(other.pid_, -1)), error_(other.error_) {}
+
+Child& Child::operator=(Child&& other) noexcept {
+    if (this != &other) {
+        let_go();
+        pid_ = std::exchange(other.pid_, -1);
+        error_ = other.error_;
+    }
+    return *this;
+}
+
+Child::~Child() {
+    let_go();
+}
+
+void Child::let_go() noexcept {
+    if (pid_ <= 0) return;
+    const pid_t pid = std::exchange(pid_, -1);
     // The reaper only waits: it touches nothing else of the program.
-    std::thread([pid] {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
-    return 0;
+    try {
+        std::thread([pid] {
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: the child stays a zombie until the program ends.
+    }
+}
+
+std::optional<int> Child::poll() {
+    if (pid_ <= 0) return std::nullopt;
+    int status = 0;
+    pid_t done;
+    while ((done = waitpid(pid_, &status, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    if (done == 0) return std::nullopt;
+    pid_ = -1;  // reaped, or not ours to reap
+    if (done < 0) return std::nullopt;
+    return status;
+}
+
+bool spawn_detached(const std::vector<std::string>& argv) {
+    return start_detached(argv) == 0;
+}
+
+int start_detached(const std::vector<std::string>& argv) {
+    return Child(argv).start_error();
+}
+
+std::optional<std::string> failure_reason(const std::string& program, int wait_status) {
+    if (WIFSIGNALED(wait_status)) {
+        const int signal = WTERMSIG(wait_status);
+        return fmt::format("{} was ended by signal {} ({}).", program, signal, strsignal(signal));
+    }
+    if (!WIFEXITED(wait_status) || WEXITSTATUS(wait_status) == 0) return std::nullopt;
+    const int code = WEXITSTATUS(wait_status);
+    // The exit statuses that xdg-open's manual page lists.
+    static const char* const xdg_open_meaning[] = {
+        nullptr,
+        "error in command line syntax",
+        "one of the files passed on the command line did not exist",
+        "a required tool could not be found",
+        "the action failed",
+    };
+    if (program == "xdg-open" && code < 5)
+        return fmt::format("{} ended with exit status {}: {}.", program, code,
+                           xdg_open_meaning[code]);
+    return fmt::format("{} ended with exit status {}.", program, code);
 }
 
 bool on_path(const std::string& program) {
@@ -143,9 +211,7 @@ std::string opener() {
 #ifdef __APPLE__
     return "open";
 #else
-    // On Linux an `open` on PATH is usually openvt (console tools), not a
-    // document opener: take it only when xdg-open is missing.
-    return on_path("xdg-open") || !on_path("open") ? "xdg-open" : "open";
+    return "xdg-open";
 #endif
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace app {
 
 /// Runs `argv` and returns its standard output once it has ended, or none when it
@@ -14,17 +16,45 @@ namespace app {
 std::optional<std::string> run_capture(const std::vector<std::string>& argv,
                                        std::chrono::milliseconds limit);
 
+/// A child process started from an argument vector (found on PATH, standard input
+/// from /dev/null). Its end is looked at with `poll`, which never blocks; a child
+/// still unreaped when its owner goes is left to a thread that only waits for it,
+/// so no zombie stays and nobody blocks.
+class Child {
+  public:
+    /// Starts `argv`; `start_error` then says whether it started.
+    explicit Child(const std::vector<std::string>& argv);
+    Child(Child&& other) noexcept;
+    Child& operator=(Child&& other) noexcept;
+    ~Child();
+
+    /// The error number of a failed start; 0 when the child runs (or ran).
+    int start_error() const { return error_; }
+    /// The wait status once the child has ended (it is reaped then); none while it
+    /// runs, and after it was reaped.
+    std::optional<int> poll();
+
+  private:
+    void let_go() noexcept;
+    pid_t pid_ = -1;
+    int error_ = 0;
+};
+
 /// Starts `argv` without waiting for it; false when it cannot be started. A
 /// detached thread reaps the child when it ends, so no zombie stays.
 bool spawn_detached(const std::vector<std::string>& argv);
 /// As `spawn_detached`, giving the error number of a failed start (0 when started).
 int start_detached(const std::vector<std::string>& argv);
 
+/// Why a child named `program` failed, from its wait status: none for exit status 0;
+/// xdg-open's documented exit statuses get their meaning.
+std::optional<std::string> failure_reason(const std::string& program, int wait_status);
+
 /// True when `program` is found on PATH (or is an executable path).
 bool on_path(const std::string& program);
 
 /// The opener of documents and web addresses: `open` on macOS, `xdg-open` elsewhere
-/// (`open` only when xdg-open is missing).
+/// (on Linux an `open` on PATH is openvt or run-mailcap, never a desktop opener).
 std::string opener();
 
 /// The desktop's dark-mode setting: `defaults read -g AppleInterfaceStyle` giving

@@ -1,11 +1,14 @@
 // The window's export, reset, help, manual, timing log and shutdown against the
 // real window.
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
 
 #include <unistd.h>
 
+#include "app/child_watch.hpp"
+#include "app/constants.hpp"
 #include "app/prefs.hpp"
 #include "fixture.hpp"
 #include "lifecycle_helpers.hpp"
@@ -278,6 +281,42 @@ TEST_F(LifecycleTest, ManualOpensWithTheOpenerNotWaitedFor) {
     wait_for([&] { return read_file(opened).size() > 0 && children().empty(); },
              "the opener to run and be reaped");
     EXPECT_EQ(read_file(opened), (root.path() / "User_Manual.pdf").string() + "\n");
+    tk->drain();
+    EXPECT_TRUE(dialogs->shown.empty()) << "a viewer that opened is no failure";
+}
+
+TEST_F(LifecycleTest, AnOpenerThatFailsShowsTheSecondDialogWithItsReason) {
+    write_file(root.path() / "User_Manual.pdf", "%PDF-1.4\n");
+    const fs::path opened = home.path() / "opened.txt";
+    setenv("QV_FAKE_OPENER_LOG", opened.c_str(), 1);
+    setenv("QV_FAKE_OPENER_STATUS", "4", 1);
+    {
+        FakeOpenerPath path(home.path() / "bin", true);
+        window->open_manual();
+    }
+    unsetenv("QV_FAKE_OPENER_STATUS");
+    EXPECT_TRUE(dialogs->shown.empty()) << "the exit is watched, not waited for";
+    wait_for([&] { return !dialogs->shown.empty(); }, "the opener's failure");
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->shown[0],
+              "error: User Manual: Could not open the PDF. Open it manually from the "
+              "application folder.\n\nxdg-open ended with exit status 4: the action failed.");
+    EXPECT_TRUE(children().empty());
+}
+
+TEST_F(LifecycleTest, AChildStillRunningAtTheLimitIsLeftToEndOnItsOwn) {
+    using namespace std::chrono_literals;
+    std::vector<std::string> reports;
+    app::ChildWatch watch(*tk, 200ms, 20ms);
+    ASSERT_EQ(watch.start({"sh", "-c", "sleep 1; exit 4"},
+                          [&](const std::string& reason) { reports.push_back(reason); }),
+              0);
+    EXPECT_EQ(watch.start({"no-such-program-qv"}, [&](const std::string&) {}), ENOENT);
+    wait_for([&] { return !watch.watching(); }, "the watch to give up");
+    EXPECT_FALSE(children().empty()) << "not killed";
+    wait_for([&] { return children().empty(); }, "the child to end and be reaped");
+    tk->drain();
+    EXPECT_TRUE(reports.empty()) << "a late failure is not reported";
 }
 
 TEST_F(LifecycleTest, AnOpenerThatCannotStartShowsTheSecondDialog) {
@@ -297,8 +336,8 @@ TEST_F(LifecycleTest, TimingLogCreatesItsFolderAndWritesOneLine) {
     fs::remove_all(home.path() / ".quorvane");
     window->log_timing("Chart failed: boom");
     const std::string text = read_file(log_file());
-    EXPECT_EQ(shape(text), "9999-99-99 99:99:99 9.9.99 Chart failed: boom\n");
-    EXPECT_NE(text.find(" 0.2.10 "), std::string::npos) << text;
+    EXPECT_EQ(shape(text), "9999-99-99 99:99:99 " + shape(app::VERSION) + " Chart failed: boom\n");
+    EXPECT_NE(text.find(std::string(" ") + app::VERSION + " "), std::string::npos) << text;
 }
 
 TEST_F(LifecycleTest, AStalledEventLoopIsLoggedWithThePageOnShow) {
@@ -309,8 +348,11 @@ TEST_F(LifecycleTest, AStalledEventLoopIsLoggedWithThePageOnShow) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1300));
     wait_for([&] { return fs::exists(log_file()); }, "the heartbeat's line");
     const std::string text = read_file(log_file());
-    EXPECT_EQ(shape(text), "9999-99-99 99:99:99 9.9.99 Event loop delayed 9.99s; page 9\n");
-    EXPECT_NE(text.find(" 0.2.10 Event loop delayed 1."), std::string::npos) << text;
+    EXPECT_EQ(shape(text),
+              "9999-99-99 99:99:99 " + shape(app::VERSION) + " Event loop delayed 9.99s; page 9\n");
+    EXPECT_NE(text.find(std::string(" ") + app::VERSION + " Event loop delayed 1."),
+              std::string::npos)
+        << text;
     EXPECT_NE(text.find("s; page 1\n"), std::string::npos) << text;
 }
 

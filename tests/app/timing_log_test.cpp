@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/constants.hpp"
 #include "app/timing_log.hpp"
 
 namespace {
@@ -40,11 +41,13 @@ TEST(TimingLine, LocalTimeVersionAndMessage) {
     const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
     setenv("TZ", "UTC", 1);
     tzset();
-    EXPECT_EQ(app::timing_line(1736068443, "Event loop delayed 1.27s; page 2"),
-              "2025-01-05 09:14:03 0.2.10 Event loop delayed 1.27s; page 2\n");
+    EXPECT_EQ(
+        app::timing_line(1736068443, "Event loop delayed 1.27s; page 2"),
+        std::string("2025-01-05 09:14:03 ") + app::VERSION + " Event loop delayed 1.27s; page 2\n");
     setenv("TZ", "Europe/Berlin", 1);
     tzset();
-    EXPECT_EQ(app::timing_line(1736068443, "x"), "2025-01-05 10:14:03 0.2.10 x\n")
+    EXPECT_EQ(app::timing_line(1736068443, "x"),
+              std::string("2025-01-05 10:14:03 ") + app::VERSION + " x\n")
         << "the local time, not UTC";
     if (saved)
         setenv("TZ", saved->c_str(), 1);

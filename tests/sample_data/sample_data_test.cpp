@@ -254,8 +254,8 @@ TEST(SampleDataBuild, ManualTypesetsToTheSameBytes) {
     const fs::path again =
         fs::temp_directory_path() / ("qv_manual_" + std::to_string(::getpid()) + ".pdf");
     ASSERT_EQ(run({QV_CMAKE_COMMAND, std::string("-DGROFF=") + QV_GROFF,
-                   std::string("-DSOURCE=") + QV_MANUAL_SOURCE, "-DOUTPUT=" + again.string(), "-P",
-                   QV_MANUAL_SCRIPT}),
+                   std::string("-DSOURCE=") + QV_MANUAL_SOURCE, "-DOUTPUT=" + again.string(),
+                   std::string("-DVERSION=") + QV_VERSION, "-P", QV_MANUAL_SCRIPT}),
               0);
     EXPECT_TRUE(read_bytes(again) == read_bytes(BUILT / "User_Manual.pdf"));
     fs::remove(again);

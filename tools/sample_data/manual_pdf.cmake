@@ -1,4 +1,5 @@
-# cmake -DGROFF=<groff> -DSOURCE=<manual.ms> -DOUTPUT=<User_Manual.pdf> -P manual_pdf.cmake
+# cmake -DGROFF=<groff> -DSOURCE=<manual.ms> -DOUTPUT=<User_Manual.pdf> -DVERSION=<x.y.z>
+#       -P manual_pdf.cmake
 # Runs groff without a shell; writes a temporary file and renames it, so a failed
 # run never leaves a broken manual behind.
 
@@ -7,7 +8,7 @@ set(partial "${OUTPUT}.partial")
 # gropdf stamps the document with this time instead of the clock.
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=1767225600
-          "${GROFF}" -ms -t -k -Tpdf -I "${source_dir}" "${SOURCE}"
+          "${GROFF}" -ms -t -k -Tpdf -dversion=${VERSION} -I "${source_dir}" "${SOURCE}"
   OUTPUT_FILE "${partial}"
   ERROR_VARIABLE messages
   RESULT_VARIABLE status)
