@@ -51,10 +51,8 @@ TEST(PictureBuffer, OpenRefusesWhatIsNotASealedBuffer) {
         const char* what;
         Fd fd;
     };
-    Case cases[] = {{"a pipe", Fd(p[0])},
-                    {"unsealed", std::move(unsealed)},
-                    {"empty", std::move(empty)},
-                    {"closed", Fd()}};
+    Case cases[] = {{"a pipe", Fd(p[0])}, {"unsealed", std::move(unsealed)},
+                    {"empty", std::move(empty)}, {"closed", Fd()}};
     for (Case& c : cases)
         EXPECT_THROW(PictureBuffer::open(std::move(c.fd)), std::system_error) << c.what;
 }

@@ -146,7 +146,7 @@ TEST(ReplyReader, DamagedRecordsAreErrors) {
     in_buffer_and_more[0] += 1;
     in_buffer_and_more.push_back(0);
     std::vector<std::uint8_t> unknown_place = in_buffer;
-    unknown_place[in_buffer.size() - 5] = 3;    // the place byte before the pixel count
+    unknown_place[in_buffer.size() - 5] = 3;  // the place byte before the pixel count
     const std::vector<std::uint8_t> small(35);  // one byte short of the 4 × 3 picture
     const std::vector<std::uint8_t> enough(36);
     const Case cases[] = {
@@ -157,8 +157,10 @@ TEST(ReplyReader, DamagedRecordsAreErrors) {
         {"length short of the pixels", with_length(payload - 1), "Malformed record: pixel count"},
         {"pixels of another size", wire::encode_reply(five_wide),
          "Malformed record: pixels do not match"},
-        {"pixels in a buffer not shared", in_buffer, "Malformed record: pixels in a picture", {}},
-        {"pixels past the buffer's end", in_buffer, "Malformed record: the pixels run past", small},
+        {"pixels in a buffer not shared", in_buffer, "Malformed record: pixels in a picture",
+         {}},
+        {"pixels past the buffer's end", in_buffer, "Malformed record: the pixels run past",
+         small},
         {"bytes after a buffer's pixel count", in_buffer_and_more,
          "Malformed record: bytes left over", enough},
         {"unknown place of the pixels", unknown_place, "Malformed record: unknown place", enough},
