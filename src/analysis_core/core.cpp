@@ -1,10 +1,5 @@
 // Data root, model register and projection index.
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-
 #include <fmt/format.h>
 #include <fmt/std.h>
 
@@ -12,6 +7,7 @@
 #include "analysis_core/detail.hpp"
 #include "analysis_core/json_read.hpp"
 #include "analysis_core/kept.hpp"
+#include "fileio/fileio.hpp"
 
 namespace analysis_core {
 
@@ -30,18 +26,12 @@ constexpr const char* INDEX_RECORD = "Projection index model record";
 
 // Reads a JSON file whole; `what` names the file in the messages.
 ordered_json read_json(const fs::path& path, const char* what) {
-    std::error_code ignored;
-    if (fs::is_directory(path, ignored))
-        throw FileError(
-            fmt::format("Cannot read {} {}: {}", what, path.string(), std::strerror(EISDIR)));
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw FileError(
-            fmt::format("Cannot read {} {}: {}", what, path.string(), std::strerror(errno)));
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw FileError(
-            fmt::format("Cannot read {} {}: {}", what, path.string(), std::strerror(errno)));
+    std::string text;
+    try {
+        text = fileio::read_file(path, fileio::json_cap);
+    } catch (const fileio::FileError& e) {
+        throw FileError(fmt::format("Cannot read {} {}: {}", what, path.string(), e.reason()));
+    }
     return parse_json(text, what, path);
 }
 
@@ -159,6 +149,10 @@ const ModelEntry& Core::by_code(const std::string& code) const {
 
 bool Core::has_code(const std::string& code) const {
     return by_code_.contains(code);
+}
+
+fs::path Core::mesh_file(const ModelEntry& entry) const {
+    return fileio::inside(work_, base_, entry.obj());
 }
 
 const json& Core::index() const {

@@ -1,16 +1,11 @@
-// CSV export: written to a temporary file beside the target and renamed over it.
-
-#include <cerrno>
-#include <cstring>
-
-#include <fcntl.h>
-#include <unistd.h>
+// CSV export: the text is made whole, then replaces the file.
 
 #include <fmt/format.h>
 
 #include "analysis_core/core.hpp"
 #include "analysis_core/detail.hpp"
 #include "analysis_core/numtext.hpp"
+#include "fileio/fileio.hpp"
 
 namespace analysis_core {
 
@@ -92,69 +87,15 @@ std::string csv_text(const std::vector<ordered_json>& rows) {
     return out;
 }
 
-// Removes the temporary file unless it was renamed into place.
-class TemporaryFile {
-  public:
-    explicit TemporaryFile(const fs::path& target) {
-        const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-        for (int n = 0; fd_ < 0; ++n) {
-            // A long name is shortened so that the temporary name stays within the name limit.
-            path_ = folder / fmt::format(".{}.{}.{}.tmp", target.filename().string().substr(0, 200),
-                                         ::getpid(), n);
-            fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd_ < 0 && (errno != EEXIST || n > 100)) fail(target);
-        }
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    ~TemporaryFile() {
-        if (fd_ >= 0) ::close(fd_);
-        if (!path_.empty()) ::unlink(path_.c_str());
-    }
-
-    void write_all(const std::string& text, const fs::path& target) {
-        std::size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) fail(target);
-            done += static_cast<std::size_t>(n);
-        }
-    }
-
-    void replace(const fs::path& target) {
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0) fail(target);
-        if (::rename(path_.c_str(), target.c_str()) != 0) fail(target);
-        path_.clear();
-    }
-
-  private:
-    [[noreturn]] static void fail(const fs::path& target) {
-        throw FileError(fmt::format("Cannot write {}: {}", target.string(), std::strerror(errno)));
-    }
-
-    fs::path path_;
-    int fd_ = -1;
-};
-
 }  // namespace
 
 void export_csv(const fs::path& path, const std::vector<ordered_json>& rows) {
     if (rows.empty()) return;
-    const std::string text = csv_text(rows);
-    // A link is written through, as opening it would, instead of being replaced by a file.
-    std::error_code error;
-    fs::path target = path;
-    if (fs::is_symlink(fs::symlink_status(path, error))) {
-        target = fs::weakly_canonical(path, error);
-        if (error)
-            throw FileError(fmt::format("Cannot write {}: {}", path.string(), error.message()));
+    try {
+        fileio::replace_file(path, csv_text(rows));
+    } catch (const fileio::FileError& e) {
+        throw FileError(e.what());
     }
-    TemporaryFile file(target);
-    file.write_all(text, path);
-    file.replace(target);
 }
 
 }  // namespace analysis_core

@@ -3,6 +3,7 @@
 #include "analysis_core/numtext.hpp"
 #include "app/constants.hpp"
 #include "app/prefs.hpp"
+#include "imaging/image.hpp"
 #include "tk/path.hpp"
 
 namespace app {
@@ -91,11 +92,19 @@ App::App(tk::Interp& tk, const analysis_core::Core& core, AppPaths paths,
 App::~App() = default;
 
 void App::load_icon() {
+    // Decoded here rather than by Tk, whose blocking open would wait for ever on
+    // a FIFO in place of the file.
     try {
-        app_icon_ = tk::Photo::from_file(tk_, paths_.base / "app_icon.png");
+        const imaging::Image icon =
+            imaging::to_rgba(imaging::read_image(paths_.base / "app_icon.png"));
+        tk::Photo photo(tk_);
+        photo.put_rgba(icon.pixels.data(), icon.width, icon.height);
+        app_icon_ = std::move(photo);
         tk_.call("wm", "iconphoto", ".", "-default", app_icon_->name());
     } catch (const tk::Error&) {
         app_icon_.reset();  // no icon, no message
+    } catch (const imaging::ImageError&) {
+        app_icon_.reset();
     }
 }
 

@@ -1,12 +1,11 @@
 #include "app/export_result.hpp"
 
 #include <iostream>
-#include <span>
 
 #include <nlohmann/json.hpp>
 
 #include "app/app.hpp"
-#include "imaging/image.hpp"
+#include "fileio/fileio.hpp"
 
 namespace app {
 
@@ -17,15 +16,7 @@ std::string result_json(const ShownResult& result) {
 }
 
 void write_export(const std::filesystem::path& path, const std::string& text) {
-    // Saving over a link replaces what it points to, as opening it for writing would.
-    std::filesystem::path target = path;
-    std::error_code error;
-    if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) {
-        target = std::filesystem::weakly_canonical(path, error);
-        if (error) throw std::filesystem::filesystem_error("cannot resolve", path, error);
-    }
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    imaging::write_file_atomic(target, std::span<const std::uint8_t>(bytes, text.size()));
+    fileio::replace_file(path, text);
 }
 
 // Reads: the inputs on screen (through a recalculation run now), the result.

@@ -3,15 +3,13 @@
 #include "analysis_core/errors.hpp"
 #include "analysis_core/json_read.hpp"
 #include "app/constants.hpp"
-#include "imaging/image.hpp"
+#include "fileio/fileio.hpp"
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -59,12 +57,13 @@ nlohmann::ordered_json parse_prefs(const std::string& text) {
 }
 
 nlohmann::ordered_json read_prefs(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return default_prefs();
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return default_prefs();
-    return parse_prefs(text.str());
+    std::string text;
+    try {
+        text = fileio::read_file(file, fileio::json_cap);
+    } catch (const fileio::FileError&) {
+        return default_prefs();
+    }
+    return parse_prefs(text);
 }
 
 std::filesystem::path pref_path(const std::filesystem::path& home) {
@@ -186,9 +185,7 @@ bool save_prefs(const std::filesystem::path& file, const std::string& text) {
     std::filesystem::create_directories(file.parent_path(), error);
     if (error) return false;
     try {
-        // Written whole or not at all, and flushed to disk before the rename.
-        imaging::write_file_atomic(
-            file, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+        fileio::replace_file(file, text);
     } catch (const std::exception&) {
         return false;
     }

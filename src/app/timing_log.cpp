@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "analysis_core/numtext.hpp"
@@ -24,8 +25,16 @@ void append_line(const std::filesystem::path& file, const std::string& line) noe
     try {
         std::error_code error;
         std::filesystem::create_directories(file.parent_path(), error);
-        const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        // O_NONBLOCK: a FIFO in place of the log must not hold the window; only a
+        // regular file is written.
+        const int fd = ::open(
+            file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
         if (fd < 0) return;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return;
+        }
         std::size_t done = 0;
         while (done < line.size()) {
             const ssize_t n = ::write(fd, line.data() + done, line.size() - done);

@@ -39,7 +39,8 @@ class ImageError : public std::runtime_error {
 };
 
 /// Reads a PNG or JPEG file (by its signature), keeping its layout as 1, 3 or 4
-/// channels (grey+alpha becomes RGBA, palettes expand, 16-bit drops to 8).
+/// channels (grey+alpha becomes RGBA, palettes expand, 16-bit drops to 8). Only
+/// a regular file within fileio::image_cap is read.
 Image read_image(const std::filesystem::path& path);
 
 /// Layout conversions; luminance as ITU-R 601-2 (L = R*299/1000 + G*587/1000 + B*114/1000).
@@ -64,8 +65,8 @@ std::vector<std::uint8_t> encode_png_parallel(const Image& image, int zlib_level
 
 /// Decodes PNG bytes held in memory; `name` stands for the file in errors.
 Image decode_png(std::span<const std::uint8_t> bytes, const std::string& name);
-/// Writes PNG bytes to `path` through a temporary file in the same folder and a
-/// rename, so the file is either complete or left as it was.
+/// Writes PNG bytes to `path` through fileio::replace_file: complete or left as
+/// it was, its mode and links kept. ImageError on failure.
 void write_file_atomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
 /// Box of pixels [x0, x1) × [y0, y1).

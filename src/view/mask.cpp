@@ -1,5 +1,7 @@
 #include "view/mask.hpp"
 
+#include "fileio/fileio.hpp"
+
 namespace view {
 
 imaging::Image load_mask(const std::filesystem::path& file) {
@@ -11,14 +13,16 @@ imaging::Image load_mask(const std::filesystem::path& file) {
                               imaging::Filter::Bilinear);
 }
 
-MaskCache::MaskCache(std::filesystem::path work) : projections_(std::move(work) / "projections") {}
+MaskCache::MaskCache(std::filesystem::path work)
+    : work_(std::move(work)), projections_(work_ / "projections") {}
 
 std::shared_ptr<const imaging::Image> MaskCache::compare_mask(const std::string& filename) {
     if (const auto found = by_name_.find(filename); found != by_name_.end()) {
         order_.splice(order_.begin(), order_, found->second);
         return found->second->second;
     }
-    auto mask = std::make_shared<const imaging::Image>(load_mask(projections_ / filename));
+    auto mask = std::make_shared<const imaging::Image>(
+        load_mask(fileio::inside(work_, projections_, filename)));
     order_.emplace_front(filename, mask);
     by_name_[filename] = order_.begin();
     if (order_.size() > capacity) {

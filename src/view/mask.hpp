@@ -33,7 +33,8 @@ class MaskCache {
     explicit MaskCache(std::filesystem::path work);
 
     /// The mask of `filename` (a projection record's `png`). A failed load keeps
-    /// nothing, so the next call reads the file again.
+    /// nothing, so the next call reads the file again; a name that leads out of
+    /// the work folder is a fileio::PathError naming it.
     std::shared_ptr<const imaging::Image> compare_mask(const std::string& filename);
 
     std::size_t size() const { return order_.size(); }
@@ -41,6 +42,7 @@ class MaskCache {
   private:
     using Entry = std::pair<std::string, std::shared_ptr<const imaging::Image>>;
 
+    std::filesystem::path work_;  // a mask's name must not lead out of it
     std::filesystem::path projections_;
     std::list<Entry> order_;  // most recently used first
     std::unordered_map<std::string, std::list<Entry>::iterator> by_name_;

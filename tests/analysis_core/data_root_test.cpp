@@ -1,8 +1,11 @@
 // Data root, model register and the checks of the projection index.
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "analysis_core/core.hpp"
+#include "fileio/fileio.hpp"
 #include "fixture.hpp"
 
 namespace {
@@ -295,3 +298,76 @@ TEST(ProjectionIndex, MendedFileIsPickedUpAndThenKeptUnread) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a hostile or broken data root can hold in place of a data file.
+void put_in_place(const fs::path& path, const std::string& kind) {
+    fs::remove(path);
+    if (kind == "FIFO") {
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    }
+    if (kind == "device") fs::create_symlink("/dev/zero", path);
+}
+
+}  // namespace
+
+TEST(DataFiles, OnlyRegularFilesAreReadNeverWaitingOnAFifo) {
+    for (const std::string kind : {"FIFO", "device"}) {
+        SCOPED_TRACE(kind);
+        {
+            const DataRoot root;
+            const fs::path path = root.work() / "model_register.json";
+            put_in_place(path, kind);
+            try {
+                Core core(root.base());
+                ADD_FAILURE() << "loaded";
+            } catch (const FileError& e) {
+                EXPECT_EQ(std::string(e.what()),
+                          "Cannot read model register " + path.string() + ": not a regular file");
+            }
+        }
+        const DataRoot root;
+        const Core core(root.base());
+        const fs::path path = root.work() / "projection_index_full.json";
+        put_in_place(path, kind);
+        try {
+            core.index();
+            ADD_FAILURE() << "read";
+        } catch (const FileError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Cannot read projection index " + path.string() + ": not a regular file");
+        }
+    }
+}
+
+TEST(DataFiles, MeshPathsStayInsideTheWorkFolder) {
+    const std::pair<std::string, bool> cases[] = {
+        {"ch12_model_work/meshes/AA.obj", true},
+        {"ch12_model_work/meshes/missing.obj", true},  // reported missing when opened
+        {"../../../../etc/passwd", false},
+        {"/etc/passwd", false},
+        {"ch12_model_work/../model_register.json", false},
+        {"ch12_model_work/link.obj", false},  // a link that leads out
+    };
+    for (const auto& [obj, inside] : cases) {
+        SCOPED_TRACE(obj);
+        ordered_json e = entry("AA");
+        e["obj"] = obj;
+        const DataRoot root(fixture::Entries{e});
+        write_text(root.work() / "meshes" / "AA.obj", "v 0 0 0\n");
+        fs::create_symlink("/etc/passwd", root.work() / "link.obj");
+        const Core core(root.base());
+        if (inside) {
+            EXPECT_EQ(core.mesh_file(core.by_code("AA")), fs::weakly_canonical(root.base() / obj));
+            continue;
+        }
+        try {
+            core.mesh_file(core.by_code("AA"));
+            ADD_FAILURE() << "accepted";
+        } catch (const fileio::PathError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "The path '" + obj + "' leads outside " + root.work().string());
+        }
+    }
+}

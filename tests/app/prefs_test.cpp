@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -114,6 +116,31 @@ TEST(Prefs, GeometryThatTheScreenCannotShowCountsAsMissing) {
 
 TEST(Prefs, MissingFileGivesTheDefaults) {
     EXPECT_EQ(app::read_prefs("/nonexistent/preferences.json"), app::default_prefs());
+}
+
+TEST(Prefs, FifoOrDeviceInPlaceOfTheFileGivesTheDefaultsAtOnce) {
+    app_test::TempDir home;
+    const auto fifo = home.path() / "fifo.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(app::read_prefs(fifo), app::default_prefs());
+    std::filesystem::create_symlink("/dev/zero", home.path() / "zero.json");
+    EXPECT_EQ(app::read_prefs(home.path() / "zero.json"), app::default_prefs());
+}
+
+TEST(Prefs, SaveFollowsALinkIntoTheDotfilesAndKeepsAPrivateMode) {
+    app_test::TempDir home;
+    const auto dotfiles = home.path() / "dotfiles" / "preferences.json";
+    app_test::write_file(dotfiles, "{}");
+    std::filesystem::permissions(
+        dotfiles, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const auto file = app::pref_path(home.path());
+    std::filesystem::create_directories(file.parent_path());
+    std::filesystem::create_symlink(dotfiles, file);
+    ASSERT_TRUE(app::save_prefs(file, "{\"font\": 12}"));
+    EXPECT_TRUE(std::filesystem::is_symlink(file));
+    EXPECT_EQ(app_test::read_file(dotfiles), "{\"font\": 12}");
+    EXPECT_EQ(std::filesystem::status(dotfiles).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST(Prefs, WholeNumbers) {

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include "fixture.hpp"
 
 namespace app_test {
@@ -61,6 +63,13 @@ TEST_F(WindowTest, IconFromTheDataRootOrNone) {
     EXPECT_TRUE(window->has_icon());
     TearDown();
     write_file(root.path() / "app_icon.png", "not a picture");
+    open();
+    EXPECT_FALSE(window->has_icon());
+    EXPECT_TRUE(errors.empty());
+    TearDown();
+    // A FIFO in its place: no icon, and the window opens without waiting for a writer.
+    std::filesystem::remove(root.path() / "app_icon.png");
+    ASSERT_EQ(::mkfifo((root.path() / "app_icon.png").c_str(), 0600), 0);
     open();
     EXPECT_FALSE(window->has_icon());
     EXPECT_TRUE(errors.empty());

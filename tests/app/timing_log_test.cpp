@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,6 +92,16 @@ TEST_F(TimingLogFiles, AnUnwritableLogLosesTheLineSilently) {
     std::ofstream(dir / "file") << "x";
     EXPECT_NO_THROW(app::append_line(dir / "file" / "performance.log", "lost\n"));
     EXPECT_EQ(read(dir / "file"), "x");
+    // A FIFO, with or without a reader: the line is lost at once, nothing waits.
+    const fs::path fifo = dir / "fifo.log";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    app::append_line(fifo, "lost\n");
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    app::append_line(fifo, "lost\n");
+    char byte;
+    EXPECT_EQ(::read(reader, &byte, 1), 0) << "nothing was written into the FIFO";
+    ::close(reader);
 }
 
 TEST_F(TimingLogFiles, AReadOnlyLogFileStaysAsItWas) {

@@ -1,6 +1,10 @@
 #include "view/mask.hpp"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
+
+#include "fileio/fileio.hpp"
 
 #include "imaging/temp_dir.hpp"
 #include "view/mask_fixture.hpp"
@@ -94,6 +98,37 @@ TEST(MaskCache, FailedLoadKeepsNothingAndIsRetried) {
 
     write_mask(dir.path(), "late.png", block(4, 4, 1, 1, 3, 3));
     EXPECT_EQ(masks.compare_mask("late.png")->width, 2);
+}
+
+TEST(MaskCache, NamesStayInTheWorkFolderAndOnlyRegularFilesAreRead) {
+    imaging::testing::TempDir dir;
+    const std::filesystem::path work = dir.path() / "work";
+    write_mask(work, "AA_0.png", block(4, 4, 1, 1, 3, 3));
+    write_mask(dir.path(), "secret.png", block(4, 4, 1, 1, 3, 3));
+    std::filesystem::create_symlink("../../projections/secret.png",
+                                    work / "projections" / "out.png");
+    ASSERT_EQ(::mkfifo((work / "projections" / "fifo.png").c_str(), 0600), 0);
+    MaskCache masks(work);
+    // Inside the work folder, though not in its projections folder.
+    EXPECT_EQ(masks.compare_mask("../projections/AA_0.png")->width, 2);
+    for (const std::string name :
+         {"../../projections/secret.png", "/etc/passwd", "out.png", "../none/../../AA_0.png"}) {
+        try {
+            masks.compare_mask(name);
+            ADD_FAILURE() << name << " was loaded";
+        } catch (const fileio::PathError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "The path '" + name + "' leads outside " + work.string());
+        }
+    }
+    // A FIFO in place of a mask fails at once instead of waiting for a writer.
+    try {
+        masks.compare_mask("fifo.png");
+        ADD_FAILURE() << "the FIFO was loaded";
+    } catch (const imaging::ImageError& e) {
+        EXPECT_NE(std::string(e.what()).find("not a regular file"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(masks.size(), 1u);
 }
 
 }  // namespace

@@ -70,8 +70,10 @@ Bounds mesh_bounds(const std::vector<MeshPart>& parts);
 /// Reads an OBJ file and its first material library: one geometry per material in the
 /// reverse order of first use, vertices split per texture corner, grey 2×2 placeholder
 /// image for texture coordinates without material. `code` selects alpha maps from the
-/// alpha-map table (none for an empty code). Throws MeshError ("No renderable mesh"
-/// when nothing can be drawn) or imaging::ImageError for an unreadable alpha image.
+/// alpha-map table (none for an empty code). Every file is read through fileio's
+/// guard; the library, textures and alpha images must lie in the mesh's own folder.
+/// Throws MeshError ("No renderable mesh" when nothing can be drawn; a name that
+/// leads out of the folder) or imaging::ImageError for an unreadable alpha image.
 std::vector<MeshPart> load_mesh(const std::filesystem::path& obj, const std::string& code = {});
 
 }  // namespace cpu_viewer

@@ -5,10 +5,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <map>
+#include <sstream>
 #include <unordered_map>
 
+#include "fileio/fileio.hpp"
 #include "view/cpu_viewer/mesh.hpp"
 
 namespace cpu_viewer {
@@ -17,22 +18,47 @@ namespace {
 
 constexpr const char* NAMELESS = "material_0";
 
-// Reads only the first material library an OBJ names; later `mtllib` lines add nothing.
+// Reads only the first material library an OBJ names; later `mtllib` lines add
+// nothing. The library is read through the same guard as the mesh: a name that
+// leads out of the mesh's folder is refused (the load fails with refusal()); a
+// library that is missing or cannot be read gives no materials.
 class FirstLibraryReader : public tinyobj::MaterialReader {
   public:
-    explicit FirstLibraryReader(const std::string& folder) : files_(folder) {}
+    explicit FirstLibraryReader(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
     bool operator()(const std::string& name, std::vector<tinyobj::material_t>* materials,
                     std::map<std::string, int>* map, std::string* warn, std::string* err) override {
         if (asked_) return true;
         asked_ = true;
-        return files_(name, materials, map, warn, err);
+        std::istringstream text;
+        try {
+            text.str(fileio::read_file(fileio::inside(folder_, folder_, name), fileio::mesh_cap));
+        } catch (const fileio::PathError& e) {
+            refusal_ = e.what();
+            return false;
+        } catch (const fileio::FileError& e) {
+            if (warn) *warn += e.what() + std::string("\n");
+            return false;
+        }
+        tinyobj::LoadMtl(map, materials, &text, warn, err);
+        return true;
     }
+    const std::string& refusal() const { return refusal_; }
 
   private:
-    tinyobj::MaterialFileReader files_;
+    std::filesystem::path folder_;
     bool asked_ = false;
+    std::string refusal_;
 };
+
+// A file the material names, from the mesh's own folder.
+std::filesystem::path beside(const std::filesystem::path& folder, const std::string& name) {
+    try {
+        return fileio::inside(folder, folder, name);
+    } catch (const fileio::PathError& e) {
+        throw MeshError(e.what());
+    }
+}
 
 struct Corner {
     int vertex;
@@ -147,13 +173,17 @@ std::vector<MeshPart> load_mesh(const std::filesystem::path& obj, const std::str
     std::vector<tinyobj::material_t> materials;
     std::string warn;
     std::string err;
-    std::ifstream in(obj, std::ios::binary);
-    if (!in || std::filesystem::is_directory(obj)) {
-        throw MeshError("Cannot open mesh file " + obj.string());
+    std::istringstream in;
+    try {
+        in.str(fileio::read_file(obj, fileio::mesh_cap));
+    } catch (const fileio::FileError& e) {
+        throw MeshError("Cannot open mesh file " + obj.string() + ": " + e.reason());
     }
-    FirstLibraryReader library(folder.empty() ? std::string("./") : folder.string() + "/");
-    if (!tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, &in, &library,
-                          /*triangulate=*/true, /*default_vcols_fallback=*/false)) {
+    FirstLibraryReader library(folder.empty() ? std::filesystem::path(".") : folder);
+    const bool read = tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, &in, &library,
+                                       /*triangulate=*/true, /*default_vcols_fallback=*/false);
+    if (!library.refusal().empty()) throw MeshError(library.refusal());
+    if (!read) {
         throw MeshError(first_line(err.empty() ? "Cannot read mesh file " + obj.string() : err));
     }
     std::vector<Group> groups = group_by_material(attrib, shapes, obj);
@@ -169,12 +199,13 @@ std::vector<MeshPart> load_mesh(const std::filesystem::path& obj, const std::str
             const tinyobj::material_t& m = materials[group->material];
             g.material = m.name.empty() ? NAMELESS : m.name;
             if (!m.diffuse_texname.empty()) {
-                auto [it, inserted] = images.try_emplace(m.diffuse_texname);
+                const std::filesystem::path file = beside(folder, m.diffuse_texname);
+                auto [it, inserted] = images.try_emplace(file.string());
                 if (inserted) {
                     // A texture that cannot be read leaves the part untextured, as a
                     // material without an image would be.
                     try {
-                        it->second = imaging::read_image(folder / m.diffuse_texname);
+                        it->second = imaging::read_image(file);
                     } catch (const imaging::ImageError&) {
                     }
                 }
@@ -187,7 +218,7 @@ std::vector<MeshPart> load_mesh(const std::filesystem::path& obj, const std::str
         std::optional<imaging::Image> alpha;
         if (has_texture(g)) {
             if (auto file = alpha_map(code, known ? materials[group->material].name : "")) {
-                alpha = imaging::read_image(folder / *file);
+                alpha = imaging::read_image(beside(folder, *file));
             }
         }
         parts.push_back(make_part(g, IDENTITY, alpha ? &*alpha : nullptr));

@@ -74,7 +74,7 @@ Viewer::Viewer(const analysis_core::Core& core, int threads) : core_(core), thre
 void Viewer::load(const std::string& new_code) {
     if (code && *code == new_code) return;
     const analysis_core::ModelEntry& entry = core_.by_code(new_code);
-    std::vector<MeshPart> loaded = load_mesh(core_.base() / entry.obj(), new_code);
+    std::vector<MeshPart> loaded = load_mesh(core_.mesh_file(entry), new_code);
     if (loaded.empty()) throw MeshError("No renderable mesh");
     code = new_code;
     parts = std::move(loaded);

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include <sys/stat.h>
+
 #include "view/cpu_viewer/fixtures.hpp"
 #include "view/cpu_viewer/raster.hpp"
 
@@ -198,6 +200,8 @@ TEST(LoadMesh, Failures) {
     write_text(dir / "empty.obj", "# nothing\nv 0 0 0\nv 1 0 0\n");
     write_text(dir / "range.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n");
     write_text(dir / "uvrange.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1/1 2/7 3/1\n");
+    ASSERT_EQ(::mkfifo((dir / "fifo.obj").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.obj");
     struct Case {
         const char* name;
         std::filesystem::path path;
@@ -209,6 +213,9 @@ TEST(LoadMesh, Failures) {
         {"folder", dir.path(), "Cannot open"},
         {"vertex index out of range", dir / "range.obj", "does not exist"},
         {"texture index out of range", dir / "uvrange.obj", "does not exist"},
+        // Neither waits for a writer nor reads without end.
+        {"FIFO", dir / "fifo.obj", "not a regular file"},
+        {"endless device", dir / "zero.obj", "not a regular file"},
     };
     for (const auto& c : cases) {
         try {
@@ -217,6 +224,50 @@ TEST(LoadMesh, Failures) {
         } catch (const MeshError& e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
                 << c.name << ": " << e.what();
+        }
+    }
+}
+
+TEST(LoadMesh, MaterialNamesStayInTheMeshFolder) {
+    struct Case {
+        const char* name;
+        std::string mtllib;
+        std::string map_kd;
+        std::string refused;  // the name in the refusal; empty: loads
+        bool textured;
+    };
+    const Case cases[] = {
+        {"texture beside the mesh", "m.mtl", "tex/skin.png", "", true},
+        // A texture that cannot be read leaves the part untextured, without waiting.
+        {"FIFO texture", "m.mtl", "fifo.png", "", false},
+        {"library out", "../m.mtl", "tex/skin.png", "../m.mtl", false},
+        {"texture out", "m.mtl", "../skin.png", "../skin.png", false},
+        {"absolute texture", "m.mtl", "/etc/passwd", "/etc/passwd", false},
+        {"texture through a link out", "m.mtl", "out.png", "out.png", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::filesystem::path folder = dir / "mesh";
+        std::filesystem::create_directories(folder / "tex");
+        write_png(folder / "tex" / "skin.png", imaging::Image(2, 2, 3, 200));
+        write_png(dir / "skin.png", imaging::Image(2, 2, 3, 200));
+        ASSERT_EQ(::mkfifo((folder / "fifo.png").c_str(), 0600), 0);
+        std::filesystem::create_symlink("../skin.png", folder / "out.png");
+        const std::string mtl = "newmtl skin\nmap_Kd " + c.map_kd + "\n";
+        write_text(folder / "m.mtl", mtl);
+        write_text(dir / "m.mtl", mtl);
+        write_text(folder / "a.obj", "mtllib " + c.mtllib +
+                                         "\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 "
+                                         "1\nusemtl skin\nf 1/1 2/2 3/3\n");
+        try {
+            const std::vector<MeshPart> parts = load_mesh(folder / "a.obj");
+            EXPECT_EQ(c.refused, "") << "loaded";
+            ASSERT_EQ(parts.size(), 1u);
+            EXPECT_EQ(parts[0].texture.has_value(), c.textured);
+        } catch (const MeshError& e) {
+            EXPECT_EQ(std::string(e.what()), "The path '" + c.refused + "' leads outside " +
+                                                 std::filesystem::canonical(folder).string());
         }
     }
 }

@@ -39,7 +39,7 @@ class DataRoot {
         nlohmann::json register_models = nlohmann::json::array();
         nlohmann::json index_models = nlohmann::json::object();
         for (const Model& m : models) {
-            const std::string obj = "meshes/" + m.code + ".obj";
+            const std::string obj = "ch12_model_work/meshes/" + m.code + ".obj";
             register_models.push_back({{"code", m.code},
                                        {"id", m.code},
                                        {"obj", obj},
@@ -66,7 +66,7 @@ class DataRoot {
     }
     const analysis_core::Core& core() const { return *core_; }
     std::filesystem::path mesh(const std::string& code) const {
-        return dir_ / ("meshes/" + code + ".obj");
+        return dir_ / ("ch12_model_work/meshes/" + code + ".obj");
     }
 
   private:

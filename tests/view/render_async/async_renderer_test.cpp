@@ -88,6 +88,10 @@ TEST_F(Client, FirstRequestStartsAWorkerAndGetsAPictureOfTheRequestedSize) {
 
 TEST_F(Client, OnlyTheNewestWaitingKeyIsRendered) {
     const RenderKey held = key("HOLD");
+    renderer.request(key("TRI", 0.0));
+    ASSERT_TRUE(next_reply(renderer));
+    const pid_t worker = *renderer.worker_pid();
+    ASSERT_TRUE(render_fixture::pause_worker(worker));
     renderer.request(held);
     renderer.request(key("TRI", 10.0));
     renderer.request(key("TRI", 20.0));
@@ -96,7 +100,7 @@ TEST_F(Client, OnlyTheNewestWaitingKeyIsRendered) {
     EXPECT_EQ(renderer.desired, key("TRI", 30.0));
     EXPECT_FALSE(renderer.poll());
 
-    ASSERT_TRUE(root.feed_hold());
+    render_fixture::resume_worker(worker);
     auto reply = next_reply(renderer);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->key, held);
@@ -175,8 +179,11 @@ TEST_F(Client, MeshWithoutFacesFailsWithItsText) {
 
 TEST_F(Client, WorkerKilledDuringARenderFailsAtTheNextPoll) {
     const RenderKey held = key("HOLD");
-    renderer.request(held);
+    renderer.request(key("TRI", 0.0));
+    ASSERT_TRUE(next_reply(renderer));
     const pid_t worker = *renderer.worker_pid();
+    ASSERT_TRUE(render_fixture::pause_worker(worker));
+    renderer.request(held);
     const std::size_t threads = thread_count();
     ASSERT_EQ(::kill(worker, SIGKILL), 0);
     wait_dead(worker);
@@ -237,9 +244,12 @@ TEST_F(Client, TerminationSignalEndsAWorkerBlockedOnAReplyNobodyReads) {
 TEST_F(Client, RenderThatTakesTooLongFailsAndTheWaitingKeyGoesToANewWorker) {
     AsyncRenderer quick(root.executable(), 300ms);
     const RenderKey held = key("HOLD");
+    quick.request(key("TRI", 0.0));
+    ASSERT_TRUE(next_reply(quick));
+    const pid_t first = *quick.worker_pid();
+    ASSERT_TRUE(render_fixture::pause_worker(first));
     quick.request(held);
     quick.request(key("TRI"));
-    const pid_t first = *quick.worker_pid();
     EXPECT_FALSE(quick.poll());
 
     const auto reply = next_reply(quick);
@@ -257,6 +267,9 @@ TEST_F(Client, RenderThatTakesTooLongFailsAndTheWaitingKeyGoesToANewWorker) {
 
 TEST_F(Client, TimeOutIsNotReportedBeforeTheLimit) {
     AsyncRenderer quick(root.executable(), 300ms);
+    quick.request(key("TRI", 0.0));
+    ASSERT_TRUE(next_reply(quick));
+    ASSERT_TRUE(render_fixture::pause_worker(*quick.worker_pid()));
     quick.request(key("HOLD"));
     std::optional<RenderReply> reply;
     while (!(reply = quick.poll())) std::this_thread::sleep_for(2ms);
@@ -271,8 +284,9 @@ TEST_F(Client, CloseLeavesNoProcessOrThreadAndMayBeCalledTwice) {
     renderer.close();  // nothing started yet
     renderer.request(key("NOPE"));
     ASSERT_TRUE(next_reply(renderer));
-    renderer.request(key("HOLD"));  // in flight, the worker blocked on its mesh
     const pid_t worker = *renderer.worker_pid();
+    ASSERT_TRUE(render_fixture::pause_worker(worker));
+    renderer.request(key("HOLD"));  // in flight, the worker paused
     EXPECT_EQ(thread_count(), threads + 1);
 
     renderer.close();

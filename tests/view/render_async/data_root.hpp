@@ -1,12 +1,14 @@
 #pragma once
 // A tiny data root in a temporary folder: a one-triangle model, a model without
-// faces, and a model whose mesh is a FIFO, so a render of it waits until the test
-// feeds the mesh (or forever). With an executable copied beside it, a worker
-// started from that copy finds this data root as its own.
+// faces, and a second triangle model to hold in flight while its worker is
+// paused. With an executable copied beside it, a worker started from that copy
+// finds this data root as its own.
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -42,7 +44,7 @@ class DataRoot {
             const std::string sha = std::string("sha-") + code;
             models.push_back({{"code", code},
                               {"id", std::string("Model ") + code},
-                              {"obj", std::string("meshes/") + code + ".obj"},
+                              {"obj", std::string("ch12_model_work/meshes/") + code + ".obj"},
                               {"sha256_obj", sha},
                               {"withers_target_m", 1.0},
                               {"caution", ""}});
@@ -60,9 +62,9 @@ class DataRoot {
             work() / "projection_index_full.json",
             json{{"angles", angles}, {"models", index_models}, {"longest_axis_raster_pixels", 512}}
                 .dump());
-        write_text(base_ / "meshes/TRI.obj", TRIANGLE_OBJ);
-        write_text(base_ / "meshes/EMPTY.obj", "v 0 0 0\n");
-        if (::mkfifo(hold_mesh().c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+        write_text(work() / "meshes/TRI.obj", TRIANGLE_OBJ);
+        write_text(work() / "meshes/EMPTY.obj", "v 0 0 0\n");
+        write_text(work() / "meshes/HOLD.obj", TRIANGLE_OBJ);
         if (!executable.empty()) {
             executable_ = base_ / executable.filename();
             fs::copy_file(executable, executable_);
@@ -71,30 +73,32 @@ class DataRoot {
 
     const fs::path& base() const { return base_; }
     fs::path work() const { return base_ / "ch12_model_work"; }
-    fs::path hold_mesh() const { return base_ / "meshes/HOLD.obj"; }
     const fs::path& executable() const { return executable_; }
-
-    /// Hands the triangle mesh to a worker reading HOLD; false when none opened it in time.
-    bool feed_hold(std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        for (;;) {
-            const int fd = ::open(hold_mesh().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0) {
-                const std::string text = TRIANGLE_OBJ;
-                const bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
-                ::close(fd);
-                return ok;
-            }
-            if (std::chrono::steady_clock::now() >= deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
 
   private:
     TempFolder folder_;
     fs::path base_;
     fs::path executable_;
 };
+
+/// Stops the worker `pid` and waits until it is stopped: it answers nothing, as
+/// a worker stuck in a job would, until resume_worker. False when it did not stop.
+inline bool pause_worker(pid_t pid) {
+    if (::kill(pid, SIGSTOP) != 0) return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const auto end = text.rfind(") ");
+        if (end != std::string::npos && end + 2 < text.size() && text[end + 2] == 'T') return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+inline void resume_worker(pid_t pid) {
+    ::kill(pid, SIGCONT);
+}
 
 inline render_async::RenderKey key(const std::string& code, double az = 90.0, int w = 160,
                                    int h = 120) {

@@ -6,22 +6,39 @@
 #include <cstring>
 #include <thread>
 
+#include <sys/wait.h>
+
 #include "view/render_async/async_renderer.hpp"
 #include "view/render_async/worker.hpp"
 
 namespace {
 
-// Starts a worker on `code`, prints its pid, waits for the picture when `idle`,
-// then kills itself without stopping the worker.
+void wait_for_reply(render_async::AsyncRenderer& renderer) {
+    while (!renderer.poll()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+// Starts a worker on `code`, prints its pid, then kills itself without stopping
+// the worker: when `idle`, after the picture came; otherwise with the job in
+// flight and the worker paused, as one stuck in a job that never returns.
 int orphan_worker(const char* code, bool idle) {
     render_async::AsyncRenderer renderer;
     render_async::RenderKey key;
     key.code = code;
     key.mode = "Shaded model";
+    if (!idle) {
+        render_async::RenderKey first = key;
+        first.code = "TRI";
+        renderer.request(first);
+        wait_for_reply(renderer);
+        const pid_t worker = *renderer.worker_pid();
+        int status = 0;
+        if (::kill(worker, SIGSTOP) != 0 || ::waitpid(worker, &status, WUNTRACED) != worker)
+            return 4;
+    }
     renderer.request(key);
     std::printf("%d\n", int(*renderer.worker_pid()));
     std::fflush(stdout);
-    while (idle && !renderer.poll()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (idle) wait_for_reply(renderer);
     std::raise(SIGKILL);
     return 3;
 }
