@@ -10,9 +10,24 @@
 
 namespace app {
 
+namespace {
+
+// A zero is written as 0.0 whatever its sign: "-0.0" would read as a value
+// below zero. Values from the data files can carry the sign.
+void unsign_zeros(nlohmann::ordered_json& value) {
+    if (value.is_number_float() && value.get<double>() == 0.0) {
+        value = 0.0;
+    } else if (value.is_structured()) {
+        for (auto& item : value) unsign_zeros(item);
+    }
+}
+
+}  // namespace
+
 std::string result_json(const ShownResult& result) {
     nlohmann::ordered_json record = analysis_core::to_json(result.record);
     analysis_core::append_motion(record, result.motion);
+    unsign_zeros(record);
     return record.dump(2, ' ', true, nlohmann::json::error_handler_t::replace);
 }
 
