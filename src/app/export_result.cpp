@@ -45,7 +45,8 @@ void write_export(const std::filesystem::path& path, const std::string& text) {
 
 // Reads: the inputs on screen (through a recalculation run now), the result.
 // Changes: the file chosen in the save dialog. Reports: nothing without a result
-// (the status line already names the problem); a failed write on standard error.
+// (the status line already names the problem); a failed write on standard error
+// and in an error message box, so that nobody takes the file for saved.
 void App::export_json() {
     pending_.cancel();
     update();
@@ -57,6 +58,7 @@ void App::export_json() {
         write_export(*path, text);
     } catch (const std::exception& error) {
         std::cerr << "Export failed: " << error.what() << std::endl;
+        dialogs_->error("Export failed", error.what());
     }
 }
 
