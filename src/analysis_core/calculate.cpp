@@ -27,7 +27,7 @@ const json& projections_of(const json& record) {
 
 double Core::area(const IndexedModel& model, double angle) const {
     require_finite(angle);
-    const double a = angle >= 0.0 && angle < 180.0 ? angle : detail::floor_mod(angle, 180.0);
+    const double a = angle >= 0.0 && angle < 180.0 ? angle : floor_mod(angle, 180.0);
     // lo is 5 × ⌊a / 5⌋ exactly: the quotient is corrected where it rounded across an axis,
     // and a − 5 × lo is then exact (both lie within a factor of two).
     int lo = static_cast<int>(a / 5.0);
@@ -62,7 +62,7 @@ Preview Core::preview(const std::string& code, double angle) const {
     require_finite(angle);
     const json& models = detail::member(index(), "models", "Projection index");
     const json& record = detail::member(models, code, "Projection index 'models'");
-    const double turned = detail::floor_mod(angle, 360.0) + 2.5;
+    const double turned = floor_mod(angle, 360.0) + 2.5;
     const int snapped = static_cast<int>(5.0 * std::floor(turned / 5.0)) % 360;
     const json& projection =
         detail::member(projections_of(record), detail::angle_key(snapped % 180), INDEX_RECORD);

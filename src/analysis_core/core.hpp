@@ -111,6 +111,10 @@ double number(double value, double low, double high, const std::string& label);
 /// a number fails with the reader's own ValueError.
 double number(const std::string& text, double low, double high, const std::string& label);
 
+/// `value` modulo `modulus` (> 0) with the floored rule: from 0 up to, not including, the
+/// modulus, and never a negative zero.
+double floor_mod(double value, double modulus);
+
 /// Relative wind from the ambient wind (speed, bearing it blows from) and the
 /// animal's motion (speed, heading). Calm air gives (0.0, none).
 Wind wind(const std::string& ambient, double direction, const std::string& walking = "0",

@@ -7,9 +7,6 @@
 
 namespace analysis_core::detail {
 
-/// `value` modulo `modulus` (> 0) with the floored rule: from 0 up to, not including, the modulus.
-double floor_mod(double value, double modulus);
-
 /// The member `key` of a JSON object; KeyError naming the key when absent,
 /// ValueError naming `what` when `object` is not an object.
 const nlohmann::json& member(const nlohmann::json& object, const std::string& key,

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
+#include <optional>
+#include <string_view>
 
 #include <locale.h>
 
@@ -17,8 +19,51 @@
 namespace analysis_core {
 namespace {
 
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+// The white space that may surround a number: the ASCII blanks and the Unicode
+// spaces that text pasted from a web page or a spreadsheet brings along (the
+// no-break and typographic spaces, line and paragraph separators, and the
+// byte-order mark a spreadsheet's UTF-8 export starts with).
+constexpr std::string_view SPACES[] = {
+    " ",      "\t",     "\n",     "\v",     "\f",     "\r",     "\u0085", "\u00A0", "\u1680",
+    "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008",
+    "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000", "\uFEFF",
+};
+
+std::string_view trimmed(std::string_view text) {
+    for (bool more = true; more;) {
+        more = false;
+        for (std::string_view space : SPACES) {
+            if (text.starts_with(space)) {
+                text.remove_prefix(space.size());
+                more = true;
+            }
+            if (text.ends_with(space)) {
+                text.remove_suffix(space.size());
+                more = true;
+            }
+        }
+    }
+    return text;
+}
+
+// Typed text as a message shows it: between single quotes, control characters
+// as blanks, and cut after ECHO_CHARACTERS characters so that a long paste cannot
+// fill the window.
+constexpr std::size_t ECHO_CHARACTERS = 40;
+
+std::string echo(std::string_view text) {
+    std::string out = "'";
+    std::size_t characters = 0;
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool starts_character = (c & 0xC0) != 0x80;
+        if (starts_character && ++characters > ECHO_CHARACTERS) {
+            out += "…";
+            break;
+        }
+        out.push_back(c < 0x20 || c == 0x7f ? ' ' : ch);
+    }
+    return out + "'";
 }
 
 bool equals_word(std::string_view text, std::string_view word) {
@@ -58,13 +103,8 @@ double read_decimal(const std::string& text) {
     return strtod_l(text.c_str(), nullptr, c_locale);
 }
 
-double read_number(const std::string& text) {
-    std::size_t first = 0;
-    std::size_t last = text.size();
-    while (first < last && is_blank(text[first])) ++first;
-    while (last > first && is_blank(text[last - 1])) --last;
-    std::string_view body(text.data() + first, last - first);
-
+// The number a text holds, or none when it holds none.
+std::optional<double> read_number(std::string_view body) {
     std::string_view word = body;
     bool negative = false;
     if (!word.empty() && (word.front() == '+' || word.front() == '-')) {
@@ -75,7 +115,7 @@ double read_number(const std::string& text) {
         return negative ? -HUGE_VAL : HUGE_VAL;
     if (equals_word(word, "nan")) return std::nan("");
     if (is_decimal(body)) return read_decimal(std::string(body));
-    throw ValueError("could not convert string to float: " + detail::quoted(text));
+    return std::nullopt;
 }
 
 constexpr double DEG_TO_RAD = std::numbers::pi / 180.0;
@@ -84,15 +124,19 @@ constexpr double RAD_TO_DEG = 180.0 / std::numbers::pi;
 }  // namespace
 
 double number(double value, double low, double high, const std::string& label) {
-    if (std::isfinite(value) && low <= value && value <= high) return value;
+    // A negative zero ("-0") is zero: no number shown or written carries its sign.
+    if (std::isfinite(value) && low <= value && value <= high) return value == 0.0 ? 0.0 : value;
     throw ValueError(label + ": enter " + general(low) + "–" + general(high) + ".");
 }
 
 double number(const std::string& text, double low, double high, const std::string& label) {
-    return number(read_number(text), low, high, label);
+    const std::string_view body = trimmed(text);
+    const auto value = read_number(body);
+    if (!value) throw ValueError(label + ": " + echo(body) + " is not a number.");
+    return number(*value, low, high, label);
 }
 
-double detail::floor_mod(double value, double modulus) {
+double floor_mod(double value, double modulus) {
     double r = std::fmod(value, modulus);
     if (r != 0.0) {
         if ((r < 0.0) != (modulus < 0.0)) r += modulus;
@@ -114,7 +158,7 @@ Wind wind(double ambient, double direction, double walking, double heading) {
     const double speed = std::hypot(east, north);
     if (speed < CALM_MPH) return Wind{0.0, std::nullopt};
     const double bearing = std::atan2(east, north) * RAD_TO_DEG;
-    return Wind{speed, detail::floor_mod(bearing - heading, 360.0)};
+    return Wind{speed, floor_mod(bearing - heading, 360.0)};
 }
 
 Wind wind(const std::string& ambient, double direction, const std::string& walking,

@@ -9,15 +9,28 @@
 
 namespace analysis_core {
 
+namespace {
+
+// A value that prints as zero prints without a sign: "-0.00" and "-0" read as
+// a number below zero that is not there.
+std::string unsigned_zero(std::string text) {
+    if (text.starts_with('-') && text.find_first_not_of("0.", 1) == std::string::npos)
+        text.erase(0, 1);
+    return text;
+}
+
+}  // namespace
+
 std::string fixed(double value, int decimals) {
-    return fmt::format("{:.{}f}", value, decimals < 0 ? 0 : decimals);
+    return unsigned_zero(fmt::format("{:.{}f}", value, decimals < 0 ? 0 : decimals));
 }
 
 std::string general(double value, int significant) {
-    return fmt::format("{:.{}g}", value, significant < 1 ? 1 : significant);
+    return unsigned_zero(fmt::format("{:.{}g}", value, significant < 1 ? 1 : significant));
 }
 
 std::string shortest(double value) {
+    if (value == 0.0) return "0.0";
     if (std::isnan(value)) return "nan";
     if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
 

@@ -1,5 +1,6 @@
 #pragma once
-// The number texts of the whole program, in one place.
+// The number texts of the whole program, in one place. None of them shows a
+// negative zero: a value that prints as zero prints without a minus sign.
 
 #include <string>
 

@@ -16,7 +16,7 @@ analysis_core::ConditionArgs condition_args(const ExploreInputs& in) {
     args.rho = number(in.rho, 0.5, 2, "Density");
     args.cd = number(in.cd, 0.01, 3, "Cd");
     args.scale = number(in.scale, 0.25, 2, "Scale");
-    const double angle = std::fmod(number(in.angle, 0, 360, "Angle"), 360.0);
+    const double angle = analysis_core::floor_mod(number(in.angle, 0, 360, "Angle"), 360.0);
     if (in.motion) {
         const double bearing = number(in.bearing, 0, 360, "Wind bearing");
         const double walking = number(in.walking, 0, 100, "Animal speed");

@@ -98,9 +98,13 @@ class Dialogs {
 };
 
 /// The real dialogs: tk_getSaveFile and tk_messageBox over the root window.
+/// A save dialog opens in the folder of the last save of this run, else in the
+/// home folder, and hides dot files (its "Show hidden files" button shows them).
 class TkDialogs : public Dialogs {
   public:
-    explicit TkDialogs(tk::Interp& tk) : tk_(tk) {}
+    /// The home folder is $HOME, else the user's entry in the password file.
+    explicit TkDialogs(tk::Interp& tk);
+    TkDialogs(tk::Interp& tk, std::filesystem::path home);
     std::optional<std::filesystem::path> save_file(const std::string& title,
                                                    const std::string& default_extension,
                                                    const std::vector<FileType>& types,
@@ -109,7 +113,12 @@ class TkDialogs : public Dialogs {
     void info(const std::string& title, const std::string& message) override;
 
   private:
+    void hide_dot_files();
+
     tk::Interp& tk_;
+    std::filesystem::path home_;
+    std::optional<std::filesystem::path> last_folder_;
+    bool dot_files_hidden_ = false;
 };
 
 /// The window helpers every page uses. All calls run on the Tk thread.

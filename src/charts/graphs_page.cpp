@@ -1,6 +1,7 @@
 #include "charts/graphs_page.hpp"
 
 #include <algorithm>
+#include <exception>
 
 #include "charts/chart_image/chart.hpp"
 #include "imaging/image.hpp"
@@ -215,7 +216,14 @@ void GraphsPage::save_graph() {
     if (!png_ || key_ != requested_) return;
     const auto path = window_.dialogs().save_file("", ".png", {{"PNG", "*.png"}}, "");
     if (!path || path->empty()) return;
-    imaging::write_file_atomic(*path, *png_);
+    try {
+        imaging::write_file_atomic(*path, *png_);
+    } catch (const std::exception& e) {
+        // Shown in the window as well; the error still reaches Tk's report on
+        // standard error.
+        window_.dialogs().error("Chart save failed", e.what());
+        throw;
+    }
 }
 
 std::string GraphsPage::graph_message() const {

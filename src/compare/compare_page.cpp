@@ -2,6 +2,8 @@
 
 #include "compare/compare_page.hpp"
 
+#include <exception>
+
 #include "analysis_core/errors.hpp"
 #include "compare/capture.hpp"
 #include "compare/csv.hpp"
@@ -203,7 +205,14 @@ void ComparePage::export_compare() {
     if (table_.comparison().empty()) return;
     const auto path = window_.dialogs().save_file("", ".csv", {{"CSV", "*.csv"}}, "");
     if (!path || path->empty()) return;
-    comparison::export_compare(*path, table_.comparison());
+    try {
+        comparison::export_compare(*path, table_.comparison());
+    } catch (const std::exception& e) {
+        // Shown in the window as well; the error still reaches Tk's report on
+        // standard error.
+        window_.dialogs().error("CSV export failed", e.what());
+        throw;
+    }
 }
 
 void ComparePage::theme() {

@@ -91,7 +91,16 @@ void ExploreView::draw_view() {
         render_requested_ = key;
         render_error_.reset();
         if (key != render_key_) {
-            render_image_ = cached_view(window_.core(), masks_, key, window_.palette().fg);
+            try {
+                render_image_ = cached_view(window_.core(), masks_, key, window_.palette().fg);
+            } catch (...) {
+                // Neither the picture nor the camera line of another view stays on show.
+                tk::Interp& tk = window_.tk();
+                tk.call(widgets_.view, "delete", "all");
+                tk.call(widgets_.camera_text, "configure", "-text", "");
+                paint_key_.reset();
+                throw;
+            }
             render_key_ = key;
         }
     } else if (key != render_key_ && key != render_requested_) {
@@ -105,6 +114,9 @@ void ExploreView::draw_view() {
     }
 
     if (key != render_key_) {
+        // Armed before the preview is painted: a preview that cannot be drawn (a
+        // missing mask file) must not keep the reply from being collected.
+        arm_poll();
         paint_preview(key, w, h, v.el);
         return;
     }

@@ -1,5 +1,6 @@
 // Painting the view canvas: the preview with its caption and render state, and
 // the finished picture with measurements, scale bar and camera line.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,9 +54,7 @@ void ExploreView::paint_preview(const RenderKey& key, int w, int h, double el) {
     if (paint == paint_key_) return;
     // Recorded first: a paint that fails is not tried again until something changes.
     paint_key_ = std::move(paint);
-    const CachedView preview = cached_view(window_.core(), masks_, key, window_.palette().fg);
-    show_picture(preview.image, w, h);
-    text(12, 12, "nw", preview_label(el), std::nullopt);
+    // The render's state first: it holds even when the stored silhouette cannot be drawn.
     tk::Interp& tk = window_.tk();
     if (render_error_) {
         tk.call(widgets_.camera_text, "configure", "-text", UNAVAILABLE);
@@ -63,7 +62,16 @@ void ExploreView::paint_preview(const RenderKey& key, int w, int h, double el) {
     } else {
         tk.call(widgets_.camera_text, "configure", "-text", PREPARING);
     }
-    arm_poll();
+    std::optional<CachedView> preview;
+    try {
+        preview = cached_view(window_.core(), masks_, key, window_.palette().fg);
+    } catch (...) {
+        // No picture of another view stays on show.
+        tk.call(widgets_.view, "delete", "all");
+        throw;
+    }
+    show_picture(preview->image, w, h);
+    text(12, 12, "nw", preview_label(el), std::nullopt);
 }
 
 void ExploreView::paint_finished(const RenderKey& key, int w, int h, bool shortcut) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "analysis_core/core.hpp"
 #include "analysis_core/errors.hpp"
 #include "analysis_core/numtext.hpp"
 
@@ -94,10 +95,7 @@ int next_phase(int phase) {
 }
 
 double floor_mod_360(double value) {
-    double r = std::fmod(value, 360.0);
-    if (r < 0) r += 360.0;
-    // A tiny negative value rounds up to 360 itself; the range stays half-open.
-    return r >= 360.0 ? 0.0 : r;
+    return analysis_core::floor_mod(value, 360.0);
 }
 
 double dragged_azimuth(double az, int dx) {

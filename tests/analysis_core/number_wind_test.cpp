@@ -44,22 +44,64 @@ TEST(Number, OutOfRangeAndNonFiniteGiveTheRangeMessage) {
         "Wind speed: enter 0–300.");
 }
 
-TEST(Number, TextThatIsNotANumberGivesTheReadersMessage) {
+TEST(Number, TextThatIsNotANumberNamesTheFieldAndTheText) {
     const std::pair<std::string, const char*> cases[] = {
-        {"", "could not convert string to float: ''"},
-        {"   ", "could not convert string to float: '   '"},
-        {"abc", "could not convert string to float: 'abc'"},
-        {"1,5", "could not convert string to float: '1,5'"},
-        {"0x10", "could not convert string to float: '0x10'"},
-        {"1e", "could not convert string to float: '1e'"},
-        {".", "could not convert string to float: '.'"},
-        {"nan(1)", "could not convert string to float: 'nan(1)'"},
-        {"12 mph", "could not convert string to float: '12 mph'"},
-        {"it's", "could not convert string to float: \"it's\""},
-        {"a\nb", "could not convert string to float: 'a\\nb'"},
+        {"", "Wind speed: '' is not a number."},
+        {"   ", "Wind speed: '' is not a number."},
+        {"abc", "Wind speed: 'abc' is not a number."},
+        {" abc\u00A0", "Wind speed: 'abc' is not a number."},
+        {"1,5", "Wind speed: '1,5' is not a number."},
+        {"0x10", "Wind speed: '0x10' is not a number."},
+        {"1e", "Wind speed: '1e' is not a number."},
+        {".", "Wind speed: '.' is not a number."},
+        {"nan(1)", "Wind speed: 'nan(1)' is not a number."},
+        {"12 mph", "Wind speed: '12 mph' is not a number."},
+        {"it's", "Wind speed: 'it's' is not a number."},
+        {"a\nb", "Wind speed: 'a b' is not a number."},
+        // A zero-width space is no white space: it is part of the text.
+        {"1\u200B", "Wind speed: '1\u200B' is not a number."},
     };
     for (const auto& [text, message] : cases)
         EXPECT_EQ(message_of([&] { number(text, 0, 300, "Wind speed"); }), message) << text;
+}
+
+TEST(Number, MessageEchoesAtMostFortyCharactersOfTheText) {
+    const std::string forty(40, 'x');
+    // Characters, not bytes: a cut never splits a multi-byte character.
+    std::string accented;
+    for (int i = 0; i < 45; ++i) accented += "é";
+    const std::pair<std::string, std::string> cases[] = {
+        {forty, "'" + forty + "'"},
+        {forty + "y", "'" + forty + "…'"},
+        {std::string(100000, '7') + "x", "'" + std::string(40, '7') + "…'"},
+        {accented, "'" + accented.substr(0, 80) + "…'"},
+    };
+    for (const auto& [text, echoed] : cases)
+        EXPECT_EQ(message_of([&] { number(text, 0, 300, "Angle"); }),
+                  "Angle: " + echoed + " is not a number.")
+            << text.size();
+}
+
+TEST(Number, UnicodeSpacesAroundANumberAreIgnored) {
+    const char* spaces[] = {"\u00A0", "\u1680", "\u2000", "\u2005", "\u200A", "\u2028",
+                            "\u2029", "\u202F", "\u205F", "\u3000", "\uFEFF", "\u0085"};
+    for (const char* space : spaces) {
+        const std::string s(space);
+        EXPECT_EQ(number("20" + s, 0, 300, "Wind speed"), 20.0) << s;
+        EXPECT_EQ(number(s + " 20 " + s + s, 0, 300, "Wind speed"), 20.0) << s;
+        // Inside the number it is no separator.
+        EXPECT_EQ(message_of([&] { number("2" + s + "0", 0, 300, "Wind speed"); }),
+                  "Wind speed: '2" + s + "0' is not a number.")
+            << s;
+    }
+}
+
+TEST(Number, NegativeZeroChecksAsZero) {
+    for (const char* text : {"-0", "-0.0", " -0e5 ", "-1e-400"})
+        EXPECT_FALSE(std::signbit(number(std::string(text), 0, 300, "Wind speed"))) << text;
+    EXPECT_FALSE(std::signbit(number(-0.0, 0, 300, "Wind speed")));
+    EXPECT_FALSE(std::signbit(floor_mod(-0.0, 360.0)));
+    EXPECT_EQ(floor_mod(-10.0, 360.0), 350.0);
 }
 
 TEST(Number, RangeMessagesOfEveryCheck) {
@@ -122,8 +164,7 @@ TEST(Wind, TextInputsAndCheckOrder) {
               "Wind speed: enter 0–300.");
     EXPECT_EQ(message_of([] { wind(std::string("10"), 0.0, "101", 0.0); }),
               "Animal speed: enter 0–100.");
-    EXPECT_EQ(message_of([] { wind(std::string("x"), 0.0); }),
-              "could not convert string to float: 'x'");
+    EXPECT_EQ(message_of([] { wind(std::string("x"), 0.0); }), "Wind speed: 'x' is not a number.");
     EXPECT_EQ(message_of([] { wind(0.0, 0.0, -1.0, 0.0); }), "Animal speed: enter 0–100.");
 }
 

@@ -21,7 +21,7 @@ TEST(Numtext, FixedRoundsTheExactBinaryValueTiesToEven) {
         {0.125, 2, "0.12"},  // exact tie: even digit
         {0.375, 2, "0.38"},  // exact tie: even digit
         {2.675, 2, "2.67"},  // binary value lies below the tie
-        {7.5, 2, "7.50"},     {1234.5, 0, "1234"}, {-0.004, 2, "-0.00"},
+        {7.5, 2, "7.50"},     {1234.5, 0, "1234"}, {-0.004, 2, "0.00"},
         {18.2258, 1, "18.2"}, {0.0, 3, "0.000"},
     };
     for (const auto& c : cases) EXPECT_EQ(fixed(c.value, c.decimals), c.text) << c.value;
@@ -53,7 +53,7 @@ TEST(Numtext, ShortestReadsBackAndKeepsPointZero) {
     const double inf = std::numeric_limits<double>::infinity();
     const std::pair<double, const char*> cases[] = {
         {1.0, "1.0"},          {0.8, "0.8"},
-        {25.0, "25.0"},        {-0.0, "-0.0"},
+        {25.0, "25.0"},        {-0.0, "0.0"},
         {0.0, "0.0"},          {0.1 + 0.2, "0.30000000000000004"},
         {1e-4, "0.0001"},      {1e-5, "1e-05"},
         {1.5e-7, "1.5e-07"},   {9999999999999998.0, "9999999999999998.0"},
@@ -69,6 +69,33 @@ TEST(Numtext, ShortestReadsBackAndKeepsPointZero) {
         if (std::isfinite(value)) {
             EXPECT_EQ(std::strtod(shortest(value).c_str(), nullptr), value) << text;
         }
+    }
+}
+
+TEST(Numtext, NoTextIsANegativeZero) {
+    // A value that prints as zero loses its sign; one that prints as a digit keeps it.
+    struct Case {
+        double value;
+        const char* fixed1;
+        const char* fixed2;
+        const char* general;
+        const char* shortest;
+    };
+    const Case cases[] = {
+        {-0.0, "0.0", "0.00", "0", "0.0"},
+        {-0.004, "0.0", "0.00", "-0.004", "-0.004"},
+        {-0.04, "0.0", "-0.04", "-0.04", "-0.04"},
+        {-0.06, "-0.1", "-0.06", "-0.06", "-0.06"},
+        {-1e-300, "0.0", "0.00", "-1e-300", "-1e-300"},
+        {-0.4, "-0.4", "-0.40", "-0.4", "-0.4"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fixed(c.value, 1), c.fixed1) << c.value;
+        EXPECT_EQ(fixed(c.value, 2), c.fixed2) << c.value;
+        EXPECT_EQ(fixed(c.value, 0), c.value <= -0.5 ? "-1" : "0") << c.value;
+        EXPECT_EQ(general(c.value), c.general) << c.value;
+        EXPECT_EQ(shortest(c.value), c.shortest) << c.value;
+        EXPECT_EQ(csv_number(c.value), c.shortest) << c.value;
     }
 }
 

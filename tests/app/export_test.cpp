@@ -102,6 +102,14 @@ TEST_F(ExportText, CalmAirAndMotionValues) {
         << moving;
 }
 
+TEST_F(ExportText, NoNumberIsWrittenAsANegativeZero) {
+    const std::string text =
+        app::result_json(shown(*core, -0.0, -0.0, {-0.0, true, -0.0, -0.0, -0.0}));
+    EXPECT_EQ(text.find("-0"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n  \"angle_deg\": 0.0,\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n  \"animal_heading_deg\": 0.0,\n"), std::string::npos) << text;
+}
+
 std::vector<std::string> folder_names(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder))

@@ -113,7 +113,14 @@ TEST_F(LifecycleTest, CancelledOrFailedExportWritesNothingAndTheWindowGoesOn) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("result.json"), std::string::npos) << err;
     EXPECT_FALSE(fs::exists(home.path() / "missing"));
-    EXPECT_EQ(dialogs->shown.size(), 2u) << "no error dialog";
+    ASSERT_EQ(dialogs->shown.size(), 3u) << "the dialog, then a message box";
+    // The message box gives the reason that standard error gives.
+    const std::string box = dialogs->shown.back();
+    ASSERT_TRUE(box.starts_with("error: Export failed: ")) << box;
+    EXPECT_NE(
+        err.find("Export failed: " + box.substr(std::string("error: Export failed: ").size())),
+        std::string::npos)
+        << err << box;
     app.set("wind", "20");
     settle();
     EXPECT_EQ(app.result()->record.relative_wind_mph, 20.0) << "the window carries on";

@@ -58,6 +58,61 @@ TEST_F(RealDialogs, ExportThroughTheSaveDialogAddsTheJsonExtension) {
     EXPECT_EQ(parsed["relative_wind_mph"].get<double>(), 21.0);
 }
 
+TEST_F(RealDialogs, SaveDialogsOpenInTheLastSavesFolderElseHomeAndHideDotFiles) {
+    open();
+    write_file(home.path() / "visible.json", "{}");
+    write_file(home.path() / ".hidden.json", "{}");
+    const fs::path folder = home.path() / "exports";
+    fs::create_directories(folder);
+    app::TkDialogs dialogs(*tk, home.path());
+    const std::string w = ".__tk_filedialog";
+    struct Seen {
+        std::string folder;
+        std::vector<std::string> names;
+        bool hidden_button = false;
+    };
+    // Notes what the dialog shows, then saves `answer` (or cancels).
+    auto save = [&](const std::optional<fs::path>& answer) {
+        Seen seen;
+        when_shown(w, [&] {
+            seen.folder = tk->text("set", "::tk::dialog::file::__tk_filedialog(selectPath)");
+            const std::string icons = w + ".contents.icons";
+            const int count = tk->to_int(tk->call(icons, "index", "end"));
+            for (int i = 0; i < count; ++i) seen.names.push_back(tk->text(icons, "get", i));
+            const std::string button = w + ".contents.f2.hidden";
+            seen.hidden_button = tk->text("winfo", "manager", button) == "grid" &&
+                                 tk->text(button, "cget", "-state") == "normal";
+            if (answer) {
+                tk->call(w + ".contents.f2.ent", "delete", 0, "end");
+                tk->call(w + ".contents.f2.ent", "insert", 0, answer->string());
+                tk->call(w + ".contents.f2.ok", "invoke");
+            } else {
+                tk->call(w + ".contents.f2.cancel", "invoke");
+            }
+        });
+        const auto chosen = dialogs.save_file("", ".json", {{"JSON", "*.json"}}, "");
+        return std::pair{seen, chosen};
+    };
+
+    auto [first, cancelled] = save(std::nullopt);
+    EXPECT_FALSE(cancelled);
+    EXPECT_EQ(first.folder, home.path().string()) << "not the working folder";
+    EXPECT_NE(std::find(first.names.begin(), first.names.end(), "visible.json"), first.names.end());
+    EXPECT_EQ(std::find(first.names.begin(), first.names.end(), ".hidden.json"), first.names.end());
+    EXPECT_TRUE(first.hidden_button) << "the user can still show them";
+
+    auto [second, chosen] = save(folder / "result.json");
+    EXPECT_EQ(second.folder, home.path().string()) << "a cancelled dialog saved nothing";
+    EXPECT_EQ(chosen, folder / "result.json");
+    auto [third, again] = save(std::nullopt);
+    EXPECT_EQ(third.folder, folder.string()) << "the folder of the last save";
+
+    // A folder that is gone since: home again, not the working folder.
+    fs::remove_all(folder);
+    auto [fourth, none] = save(std::nullopt);
+    EXPECT_EQ(fourth.folder, home.path().string());
+}
+
 TEST_F(RealDialogs, HelpOpensTheInformationDialog) {
     auto& app = open_real();
     const std::string w = ".__tk__messagebox";

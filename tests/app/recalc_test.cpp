@@ -94,6 +94,50 @@ TEST_F(RecalcTest, Angle360CalculatesAsZeroAnd361Fails) {
     EXPECT_FALSE(window->result());
 }
 
+TEST_F(RecalcTest, TypedTextsAsTheResultAndTheStatusLineShowThem) {
+    struct Case {
+        const char* input;
+        std::string text;
+        const char* shown;  ///< in the result text, or else the status line
+    };
+    const Case cases[] = {
+        {"angle", "-0", "Incoming angle: 0.0°"},
+        {"angle",
+         "\u00A0"
+         "45\u2009",
+         "Incoming angle: 45.0°"},
+        {"wind", "-0", "Relative wind: 0.00 mph"},
+        {"wind", "20\u00A0", "Relative wind: 20.00 mph"},
+        {"wind",
+         "\u3000"
+         "20\uFEFF",
+         "Relative wind: 20.00 mph"},
+        {"wind", "abc", "Check settings or rendering: Wind speed: 'abc' is not a number."},
+        {"scale", "1 x", "Check settings or rendering: Scale: '1 x' is not a number."},
+    };
+    for (const auto& c : cases) {
+        window->set("wind", "15");
+        window->set("angle", "90");
+        window->set("scale", "1");
+        window->set(c.input, c.text);
+        settle();
+        const std::string shown = window->result() ? result_text() : status();
+        EXPECT_NE(shown.find(c.shown), std::string::npos) << c.text << ": " << shown;
+    }
+}
+
+TEST_F(RecalcTest, ALongTypedTextKeepsTheStatusLineOneLineHigh) {
+    const std::string status_label = ".outer.footer.status";
+    const int one_line = tk->to_int(tk->call("winfo", "reqheight", status_label));
+    for (std::size_t length : {1500u, 100000u}) {
+        window->set("wind", std::string(length, '9') + "x");
+        settle();
+        EXPECT_EQ(status(), "Check settings or rendering: Wind speed: '" + std::string(40, '9') +
+                                "…' is not a number.");
+        EXPECT_EQ(tk->to_int(tk->call("winfo", "reqheight", status_label)), one_line) << length;
+    }
+}
+
 TEST_F(RecalcTest, InputsOfSwitchedOffFeaturesAreIgnored) {
     window->set("walking", "abc");
     window->set("low", "abc");

@@ -35,7 +35,11 @@ class FakeDialogs final : public app::Dialogs {
         last_initial_file = initial_file;
         return answer;
     }
-    void error(const std::string&, const std::string&) override {}
+    /// The error message boxes shown, as "title: message".
+    std::vector<std::string> errors;
+    void error(const std::string& title, const std::string& message) override {
+        errors.push_back(title + ": " + message);
+    }
     void info(const std::string&, const std::string&) override {}
 };
 

@@ -261,11 +261,19 @@ TEST_F(GraphsPageTest, SavesTheRenderersExactBytes) {
     EXPECT_EQ(window.fake_dialogs.asked, 2);
 }
 
-TEST_F(GraphsPageTest, AFailedSaveReachesTkAndKeepsTheChart) {
+TEST_F(GraphsPageTest, AFailedSaveShowsItsReasonReachesTkAndKeepsTheChart) {
     page.draw_graph();
     const Png png = page.graph_png();
     window.fake_dialogs.answer = root.base() / "missing" / "chart.png";
-    EXPECT_THROW(tk.call(page.graph_save(), "invoke"), tk::Error);
+    std::string reported;
+    try {
+        tk.call(page.graph_save(), "invoke");
+    } catch (const tk::Error& e) {
+        reported = e.what();
+    }
+    EXPECT_FALSE(reported.empty()) << "Tk reports it on standard error";
+    EXPECT_EQ(window.fake_dialogs.errors,
+              std::vector<std::string>{"Chart save failed: " + reported});
     EXPECT_EQ(page.graph_png(), png);
     EXPECT_EQ(page.graph_cache().size(), 1u);
     EXPECT_EQ(save_state(), "normal");

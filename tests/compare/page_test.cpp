@@ -207,7 +207,14 @@ TEST_F(ComparePageTest, ApplyReportsItsFailuresInOrder) {
               Shown{"error: Invalid settings: Scale: enter 0.25–2."});
     EXPECT_EQ(apply({"1", ".8", ".9", "1"}),
               Shown{"error: Invalid settings: Require low Cd ≤ Cd ≤ high Cd."});
+    EXPECT_EQ(apply({"1", "abc", ".6", "1"}),
+              Shown{"error: Invalid settings: Cd: 'abc' is not a number."});
+    EXPECT_EQ(apply({"1", ".8", ".6", std::string(1500, '1') + "x"}),
+              Shown{"error: Invalid settings: High Cd: '" + std::string(40, '1') +
+                    "…' is not a number."});
     EXPECT_EQ(column(1), (std::vector<std::string>{"1.00", "1.00", "1.00"}));  // nothing stored
+    // Pasted spaces around a number are no failure.
+    EXPECT_EQ(apply({"1\u00A0", ".8\u202F", ".6", "1"}), Shown{});
     select({});
     EXPECT_EQ(apply({"x", ".8", ".6", "1"}),
               Shown{"error: Invalid settings: Select an animal first."});
@@ -410,6 +417,22 @@ TEST_F(ComparePageTest, ExportWritesTheRowsOfBothModes) {
     invoke(".top.export");
     EXPECT_TRUE(dialogs->shown.empty());
     EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ComparePageTest, AFailedExportShowsItsReasonAndStillReachesTk) {
+    show();
+    dialogs->answer = root.path() / "missing" / "all.csv";
+    dialogs->shown.clear();
+    std::string reported;
+    try {
+        invoke(".top.export");
+    } catch (const tk::Error& e) {
+        reported = e.what();
+    }
+    EXPECT_FALSE(reported.empty()) << "Tk reports it on standard error";
+    EXPECT_EQ(dialogs->shown,
+              (std::vector<std::string>{"save: ", "error: CSV export failed: " + reported}));
+    EXPECT_FALSE(std::filesystem::exists(root.path() / "missing"));
 }
 
 TEST_F(ComparePageTest, MirroredAndCalmAirSilhouettes) {

@@ -187,13 +187,7 @@ TEST_F(ViewTest, ReturningToTheFinishedPictureNeedsNoRequest) {
 }
 
 TEST_F(ViewTest, KilledWorkerShowsTheFailureAndTheNextViewChangeRecovers) {
-    window->set("mode", "Shaded model");
-    window->update();
-    const auto pid = view->viewer()->worker_pid();
-    ASSERT_TRUE(pid);
-    ASSERT_EQ(kill(*pid, SIGKILL), 0);
-    wait_for([this] { return camera_text() == UNAVAILABLE; }, "the failure text");
-    EXPECT_EQ(status(), render_async::STOPPED_TEXT);
+    const auto pid = kill_the_shaded_render();
     EXPECT_EQ(view->render_error(), std::string(render_async::STOPPED_TEXT));
     EXPECT_EQ(texts(widgets().view), std::vector<std::string>{"Silhouette preview"});
 
@@ -244,6 +238,67 @@ TEST_F(ViewTest, CloseStopsTheWorkerThePollAndTheAnimation) {
     EXPECT_FALSE(view->polling());
     EXPECT_FALSE(view->animating());
     EXPECT_NE(kill(*pid, 0), 0);  // ended and reaped
+}
+
+// The sample data with one mask file missing: the Dairy cow's 45° silhouette.
+class MissingMaskTest : public ViewTest {
+  protected:
+    std::filesystem::path data_base() override {
+        namespace fs = std::filesystem;
+        const fs::path from = fs::path(QV_TEST_OUTPUT_DIR) / "ch12_model_work";
+        const fs::path to = data.path() / "ch12_model_work";
+        fs::create_directories(to / "meshes");
+        for (const char* file : {"model_register.json", "projection_index_full.json"})
+            fs::copy_file(from / file, to / file);
+        fs::copy(from / "projections", to / "projections");
+        fs::copy(from / "meshes" / "DC", to / "meshes" / "DC");
+        fs::remove(to / "projections" / "DC_045.png");
+        return data.path();
+    }
+    /// Shows the cow at 45° in `mode`, with the recalculation run now.
+    void show_45(const char* mode) {
+        window->set("mode", mode);
+        window->set("angle", "45");
+        window->update();
+    }
+    app_test::TempDir data;
+};
+
+TEST_F(MissingMaskTest, TheRenderIsStillCollectedAndShown) {
+    show_45("Textured model");
+    EXPECT_EQ(status().rfind("3D display unavailable: ", 0), 0u) << status();
+    EXPECT_NE(status().find("DC_045.png"), std::string::npos) << status();
+    EXPECT_TRUE(items(widgets().view).empty()) << "no picture of the 90° view stays";
+    EXPECT_EQ(camera_text(), PREPARING);
+    EXPECT_TRUE(view->polling());
+    wait_rendered();
+    EXPECT_NE(picture_item(), "");
+    EXPECT_EQ(camera_text(), "Camera: 45° azimuth / 0° elevation · drag to rotate, scroll to zoom");
+}
+
+TEST_F(MissingMaskTest, AFailedRenderStillShowsItsFailureTexts) {
+    show_45("Textured model");
+    wait_rendered();
+    settle();
+    kill_the_shaded_render();
+    EXPECT_TRUE(items(widgets().view).empty());
+    // The missing mask goes on to Tk's report, as any error of the poll does.
+    tk->drain();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("DC_045.png"), std::string::npos) << errors[0];
+    errors.clear();
+}
+
+TEST_F(MissingMaskTest, TheSilhouetteShortcutLeavesNoPictureOfAnotherView) {
+    show_45("Silhouette");
+    EXPECT_EQ(status().rfind("3D display unavailable: ", 0), 0u) << status();
+    EXPECT_TRUE(items(widgets().view).empty());
+    EXPECT_EQ(camera_text(), "");
+    // Back at 90° the stored picture is painted again.
+    window->set("angle", "90");
+    settle();
+    EXPECT_NE(picture_item(), "");
+    EXPECT_EQ(camera_text().rfind("Camera: 90° azimuth", 0), 0u) << camera_text();
 }
 
 class TinyCanvasTest : public ViewTest {

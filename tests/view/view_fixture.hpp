@@ -7,8 +7,11 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <signal.h>
 
 #include "analysis_core/core.hpp"
 #include "app/app.hpp"
@@ -38,7 +41,7 @@ class ViewTest : public ::testing::Test {
         tk = std::make_unique<tk::Interp>("quorvane", std::vector<std::string>{});
         tk->set_error_sink(
             [this](const std::string& message, const std::string&) { errors.push_back(message); });
-        core = std::make_unique<analysis_core::Core>(QV_TEST_OUTPUT_DIR);
+        core = std::make_unique<analysis_core::Core>(data_base());
         window = std::make_unique<app::App>(
             *tk, *core, app::AppPaths{core->base(), home.path() / ".quorvane" / "preferences.json"},
             std::make_unique<app_test::FakeDialogs>());
@@ -53,6 +56,8 @@ class ViewTest : public ::testing::Test {
 
     /// Runs after the window is built, before its first recalculation.
     virtual void before_start() {}
+    /// The folder that holds the data root (the sample data beside the program).
+    virtual std::filesystem::path data_base() { return QV_TEST_OUTPUT_DIR; }
 
     void TearDown() override {
         window.reset();
@@ -78,6 +83,20 @@ class ViewTest : public ::testing::Test {
                        !window->pending() && camera_text().rfind("Camera: ", 0) == 0;
             },
             "the rendered picture");
+    }
+
+    /// Asks for the shaded model, kills the worker while it renders and waits for
+    /// the failure texts; returns the killed worker's id.
+    std::optional<pid_t> kill_the_shaded_render() {
+        window->set("mode", "Shaded model");
+        window->update();
+        const auto pid = view->viewer()->worker_pid();
+        EXPECT_TRUE(pid);
+        if (!pid) return pid;
+        EXPECT_EQ(kill(*pid, SIGKILL), 0);
+        wait_for([this] { return camera_text() == UNAVAILABLE; }, "the failure text");
+        EXPECT_EQ(status(), render_async::STOPPED_TEXT);
+        return pid;
     }
 
     const app::ExploreWidgets& widgets() const { return window->explore_widgets(); }
