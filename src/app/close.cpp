@@ -18,6 +18,7 @@ void App::close() {
     timing_job_.cancel();
     pending_.cancel();
     self_test_.cancel();
+    fit_job_.cancel();
     try {
         save_prefs(paths_.prefs, prefs_to_save());
     } catch (const std::exception&) {
