@@ -101,6 +101,19 @@ TEST_F(ControlsTest, GraphsNoteIsWholeAtEveryTextSizeAndDensity) {
     }
 }
 
+TEST_F(ControlsTest, PanelsShownAfterTheFitGetTheirWidthToo) {
+    write_file(prefs_file(), R"({"font": 16, "geometry": "1000x690"})");
+    open();
+    settle();
+    tk->call("update");
+    window->advanced_toggle();
+    window->set_flag("motion", true);
+    window->motion_toggle();
+    tk->call("update");
+    for (const auto& panel : {window->motion_frame(), window->adv_frame()})
+        for (const auto& path : mapped_below(panel)) EXPECT_GE(width(path), reqwidth(path)) << path;
+}
+
 TEST_F(ControlsTest, TheColumnFollowsAChangeOfTheTextSize) {
     open_at(11, std::nullopt);
     const std::string left = window->explore_widgets().left;
