@@ -1,6 +1,4 @@
 // The light and dark palettes, the named fonts and the themed styles.
-#include <algorithm>
-
 #include "app/app.hpp"
 #include "app/platform.hpp"
 
@@ -26,22 +24,24 @@ Colours colours(bool dark) {
 // Serif families in order of preference; the machine may have none of them.
 constexpr const char* SERIFS[] = {"DejaVu Serif", "Liberation Serif", "Noto Serif", "FreeSerif"};
 
+// True when `item` is among the words of `font families` or `font names`.
+bool font_listed(tk::Interp& tk, const char* what, const std::string& item) {
+    for (const auto& word : tk.call("font", what).list())
+        if (word.str() == item) return true;
+    return false;
+}
+
 std::string serif_family(tk::Interp& tk) {
-    std::vector<std::string> families;
-    for (const auto& family : tk.call("font", "families").list()) families.push_back(family.str());
     for (const char* serif : SERIFS)
-        if (std::find(families.begin(), families.end(), serif) != families.end()) return serif;
+        if (font_listed(tk, "families", serif)) return serif;
     return "serif";
 }
 
 // Creates the named font on first use, then sets its family, size and weight.
 void named_font(tk::Interp& tk, const std::string& name, const std::string& family, int size,
                 const std::string& weight) {
-    std::vector<std::string> names;
-    for (const auto& font : tk.call("font", "names").list()) names.push_back(font.str());
-    const bool exists = std::find(names.begin(), names.end(), name) != names.end();
-    tk.call("font", exists ? "configure" : "create", name, "-family", family, "-size", size,
-            "-weight", weight);
+    tk.call("font", font_listed(tk, "names", name) ? "configure" : "create", name, "-family",
+            family, "-size", size, "-weight", weight);
 }
 
 }  // namespace
