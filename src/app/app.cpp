@@ -52,7 +52,8 @@ App::App(tk::Interp& tk, const analysis_core::Core& core, AppPaths paths,
       pending_(tk),
       timing_job_(tk),
       self_test_(tk),
-      openers_(tk) {
+      openers_(tk),
+      fit_job_(tk) {
     if (!dialogs_) dialogs_ = std::make_unique<TkDialogs>(tk_);
     if (core_.models().empty()) throw std::runtime_error("The model register holds no model.");
     // 2. Preferences.

@@ -204,6 +204,8 @@ class App final : public Window {
     void ui_view_area();
     void snap_angle(const std::string& value);
     void scroll_controls(int units);
+    void wheel_over_controls(const std::string& widget);
+    void fit_controls();
 
     void theme_styles(int size, const Colours& colours);
     void theme_widgets(int size, const Colours& colours);
@@ -233,6 +235,7 @@ class App final : public Window {
     tk::After timing_job_;
     tk::After self_test_;
     ChildWatch openers_;  ///< the manual's opener, watched for a failed exit
+    tk::After fit_job_;
     std::optional<ShownResult> result_;
     std::optional<ResultKey> result_key_;
     std::chrono::steady_clock::time_point last_tick_;

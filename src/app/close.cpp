@@ -19,6 +19,7 @@ void App::close() {
     pending_.cancel();
     self_test_.cancel();
     openers_.stop();
+    fit_job_.cancel();
     try {
         save_prefs(paths_.prefs, prefs_to_save());
     } catch (const std::exception&) {

@@ -1,6 +1,8 @@
 // The help dialog and the user manual.
 #include "app/help.hpp"
 
+#include <algorithm>
+#include <string>
 #include <system_error>
 
 #include "app/app.hpp"
@@ -9,9 +11,42 @@
 
 namespace app {
 
-// Reads, changes: nothing. Reports: the help text in an information dialog.
+namespace {
+
+// The message boxes wrap their message at three inches; the share of the screen's
+// height a long message may take before the box widens instead.
+constexpr const char* MESSAGE_WRAP = "*Dialog.msg.wrapLength";
+constexpr double MESSAGE_HEIGHT_SHARE = 0.6;
+
+// The wrap length in pixels that keeps `text` in TkCaptionFont (the message font of
+// the message boxes) within its share of the screen's height, never below three
+// inches nor wider than the screen allows.
+int message_wrap(tk::Interp& tk, const std::string& text) {
+    const auto number = [&](auto&&... words) { return tk.to_int(tk.call(words...)); };
+    const int least = number("winfo", "pixels", ".", "3i");
+    const int most = number("winfo", "screenwidth", ".") * 3 / 4;
+    const int line = number("font", "metrics", "TkCaptionFont", "-linespace");
+    double width = 0;
+    int lines = 0;
+    for (std::size_t at = 0; at <= text.size(); ++lines) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        width += number("font", "measure", "TkCaptionFont", text.substr(at, end - at));
+        at = end + 1;
+    }
+    // Lines break at words, so each wrapped line is a little short of the wrap length.
+    const double room = MESSAGE_HEIGHT_SHARE * number("winfo", "screenheight", ".") / line - lines;
+    const int wanted = room > 0 ? static_cast<int>(1.2 * width / room) : most;
+    return std::clamp(wanted, least, std::max(least, most));
+}
+
+}  // namespace
+
+// Reads: the fonts and the screen's size. Changes: the message boxes' wrap length
+// while the help is shown. Reports: the help text in an information dialog.
 void App::help() {
+    tk_.call("option", "add", MESSAGE_WRAP, message_wrap(tk_, HELP_TEXT), "userDefault");
     dialogs_->info(HELP_TITLE, HELP_TEXT);
+    tk_.call("option", "add", MESSAGE_WRAP, "3i", "userDefault");
 }
 
 // Reads: the manual beside the model data. Changes: starts the document opener,

@@ -1,4 +1,6 @@
 // The Explore page: the scrolling controls column and the view area.
+#include <algorithm>
+
 #include "app/app.hpp"
 #include "tk/path.hpp"
 
@@ -7,6 +9,22 @@ namespace app {
 namespace {
 
 using Words = std::vector<std::string>;
+
+// The column's width at the base text size, and its canvas's share of it; the
+// column grows past it when a row needs more at the fonts in use.
+constexpr int COLUMN_WIDTH = 340;
+constexpr int CANVAS_WIDTH = 320;
+constexpr int CONTROLS_PADDING = 5;
+constexpr int ANIMAL_CHARS = 32;
+// Wrap lengths of the hints and the result text at the least column width.
+constexpr int HINT_WRAP = 300;
+constexpr int RESULT_WRAP = 295;
+// Wheel events over the column go to these tags: the first scrolls, the second
+// keeps the widget's own class (a combo box would change its value) from acting.
+constexpr const char* WHEEL_TAG = "QvControlsWheel";
+constexpr const char* WHEEL_STOP = "QvControlsWheelStop";
+constexpr int CAMERA_WRAP = 650;
+constexpr const char* WHEEL_EVENTS[] = {"<MouseWheel>", "<Button-4>", "<Button-5>"};
 
 // A labelled frame of field rows whose entry column takes the extra width.
 std::string field_panel(tk::Interp& tk, const std::string& path, const std::string& text) {
@@ -24,22 +42,22 @@ void span_row(tk::Interp& tk, const std::string& widget, int row) {
 
 void App::ui_controls() {
     const std::string left = tk::child(explore_, "left");
-    tk_.call("ttk::frame", left, "-width", 340);
+    tk_.call("ttk::frame", left, "-width", COLUMN_WIDTH);
     tk_.call("pack", "propagate", left, 0);
     tk_.call("pack", left, "-side", "left", "-fill", "y", "-padx", Words{"0", "10"});
     explore_widgets_.left = left;
 
     control_canvas_ = tk::child(left, "canvas");
     const std::string scroll = tk::child(left, "scroll");
-    tk_.call("canvas", control_canvas_, "-highlightthickness", 0, "-width", 320, "-yscrollcommand",
-             Words{scroll, "set"});
+    tk_.call("canvas", control_canvas_, "-highlightthickness", 0, "-width", CANVAS_WIDTH,
+             "-yscrollcommand", Words{scroll, "set"});
     tk_.call("ttk::scrollbar", scroll, "-orient", "vertical", "-command",
              Words{control_canvas_, "yview"});
     tk_.call("pack", control_canvas_, "-side", "left", "-fill", "both", "-expand", 1);
     tk_.call("pack", scroll, "-side", "right", "-fill", "y");
 
     controls_ = tk::child(control_canvas_, "controls");
-    tk_.call("ttk::frame", controls_, "-padding", 5);
+    tk_.call("ttk::frame", controls_, "-padding", CONTROLS_PADDING);
     win_item_ =
         tk_.text(control_canvas_, "create", "window", 0, 0, "-anchor", "nw", "-window", controls_);
     // The scroll region follows the inputs; the inputs follow the column's width.
@@ -52,12 +70,68 @@ void App::ui_controls() {
              tk_.call(control_canvas_, "itemconfigure", win_item_, "-width", args.integer(0));
          },
          {"%w"});
-    bind(control_canvas_, "<MouseWheel>",
-         [this](const tk::Args& args) { scroll_controls(args.integer(0) > 0 ? -1 : 1); }, {"%D"});
-    bind(control_canvas_, "<Button-4>", [this] { scroll_controls(-1); });
-    bind(control_canvas_, "<Button-5>", [this] { scroll_controls(1); });
+    for (const std::string& target : {control_canvas_, std::string(WHEEL_TAG)}) {
+        bind(target, "<MouseWheel>",
+             [this](const tk::Args& args) { scroll_controls(args.integer(0) > 0 ? -1 : 1); },
+             {"%D"});
+        bind(target, "<Button-4>", [this] { scroll_controls(-1); });
+        bind(target, "<Button-5>", [this] { scroll_controls(1); });
+    }
+    for (const char* sequence : WHEEL_EVENTS) tk_.call("bind", WHEEL_STOP, sequence, "break");
 
     ui_controls_inputs(controls_);
+    wheel_over_controls(left);
+}
+
+// Every widget of the column but the canvas, which has its own bindings, takes
+// the wheel tags. A combo box's list is a toplevel made when it first opens, so it
+// keeps its own wheel.
+void App::wheel_over_controls(const std::string& widget) {
+    if (widget != control_canvas_) {
+        Words tags;
+        for (const auto& tag : tk_.call("bindtags", widget).list()) tags.push_back(tag.str());
+        tags.insert(tags.begin() + 1, {WHEEL_TAG, WHEEL_STOP});
+        tk_.call("bindtags", widget, tags);
+    }
+    for (const auto& child : tk_.call("winfo", "children", widget).list())
+        wheel_over_controls(child.str());
+}
+
+// Reads: the fonts in use, through the requested widths of the column's rows.
+// Changes: the column's width (never below the least), so that each row gets what
+// it asks for, and the wrap lengths of the hints and the result text with it.
+void App::fit_controls() {
+    tk_.call("update", "idletasks");
+    const auto reqwidth = [&](const std::string& path) {
+        return tk_.to_int(tk_.call("winfo", "reqwidth", path));
+    };
+    const std::string speed_hint = tk::child(controls_, "speed_hint");
+    const std::string angle_hint = tk::child(controls_, "angle_hint");
+    int need = 0;
+    for (const auto& child : tk_.call("winfo", "children", controls_).list()) {
+        const std::string path = child.str();
+        // The wrapping texts take the width they are given.
+        if (path == speed_hint || path == angle_hint || path == results_) continue;
+        if (tk_.text("winfo", "class", path) == "TCombobox") {
+            // Its width in characters is a request: the widest animal name is the need.
+            const int zero = tk_.to_int(tk_.call("font", "measure", "TkTextFont", "0"));
+            int widest = 0;
+            for (const auto& [name, code] : names_)
+                widest =
+                    std::max(widest, tk_.to_int(tk_.call("font", "measure", "TkTextFont", name)));
+            need = std::max(need, reqwidth(path) - ANIMAL_CHARS * zero + widest);
+            continue;
+        }
+        need = std::max(need, reqwidth(path));
+    }
+    const int scroll = reqwidth(tk::child(explore_widgets_.left, "scroll"));
+    const int column = std::max(COLUMN_WIDTH, need + 2 * CONTROLS_PADDING + scroll);
+    const int extra = column - COLUMN_WIDTH;
+    tk_.call(explore_widgets_.left, "configure", "-width", column);
+    tk_.call(control_canvas_, "configure", "-width", CANVAS_WIDTH + extra);
+    for (const auto& hint : {speed_hint, angle_hint})
+        tk_.call(hint, "configure", "-wraplength", HINT_WRAP + extra);
+    tk_.call(result_text_, "configure", "-wraplength", RESULT_WRAP + extra);
 }
 
 void App::scroll_controls(int units) {
@@ -80,7 +154,7 @@ void App::ui_controls_inputs(const std::string& c) {
         const std::string path = tk::child(c, name);
         if (wrap)
             tk_.call("ttk::label", path, "-text", text, "-style", "Muted.TLabel", "-wraplength",
-                     300);
+                     HINT_WRAP);
         else
             tk_.call("ttk::label", path, "-text", text, "-style", "Muted.TLabel");
         pack_w(path);
@@ -91,7 +165,7 @@ void App::ui_controls_inputs(const std::string& c) {
     pack_w(tk::child(c, "heading"));
     Words ids;
     for (const auto& [id, code] : names_) ids.push_back(id);
-    pack_x(combo(c, "animal", ids, 32));
+    pack_x(combo(c, "animal", ids, ANIMAL_CHARS));
     wind_entry_ = field_row("speed_frame", "Wind speed (mph)", "wind");
     muted("speed_hint", "Enter any speed from 0 to 300 mph.", true);
     muted("presets_label", "Quick presets (mph):", false);
@@ -128,7 +202,8 @@ void App::ui_controls_inputs(const std::string& c) {
     results_ = tk::child(c, "results");
     tk_.call("ttk::labelframe", results_, "-text", "Calculated results", "-padding", 8);
     result_text_ = tk::child(results_, "text");
-    tk_.call("ttk::label", result_text_, "-text", "", "-justify", "left", "-wraplength", 295);
+    tk_.call("ttk::label", result_text_, "-text", "", "-justify", "left", "-wraplength",
+             RESULT_WRAP);
     tk_.call("pack", result_text_, "-anchor", "w");
     pack_x(results_);
     const std::string capture_button = tk::child(c, "capture");
@@ -247,11 +322,20 @@ void App::ui_view_area() {
     explore_widgets_.camera_text = tk::child(bottom, "camera_text");
     explore_widgets_.compass = tk::child(bottom, "compass");
     tk_.call("ttk::label", explore_widgets_.camera_text, "-text", "", "-style", "Muted.TLabel",
-             "-wraplength", 650);
-    tk_.call("pack", explore_widgets_.camera_text, "-side", "left", "-fill", "x", "-expand", 1);
+             "-wraplength", CAMERA_WRAP);
     tk_.call("canvas", explore_widgets_.compass, "-width", 100, "-height", 100,
              "-highlightthickness", 0);
+    // The compass is packed first, so a narrow window narrows the camera text, which
+    // wraps in what the compass leaves, instead of squeezing the compass out.
     tk_.call("pack", explore_widgets_.compass, "-side", "right");
+    tk_.call("pack", explore_widgets_.camera_text, "-side", "left", "-fill", "x", "-expand", 1);
+    for (const auto& resized : {bottom, explore_widgets_.compass})
+        bind(resized, "<Configure>", [this, bottom] {
+            const int room = tk_.to_int(tk_.call("winfo", "width", bottom)) -
+                             tk_.to_int(tk_.call("winfo", "reqwidth", explore_widgets_.compass));
+            tk_.call(explore_widgets_.camera_text, "configure", "-wraplength",
+                     std::clamp(room, 1, CAMERA_WRAP));
+        });
 
     for (const auto& row : {tb, cam, overlays}) tk_.call("pack", row, "-side", "top", "-fill", "x");
     // The bottom row is packed before the canvas so a short window never clips it.

@@ -7,6 +7,7 @@ namespace app {
 struct Colours {
     Palette palette;
     std::string link;
+    std::string disabled;  // text of controls that take no input
 };
 
 namespace {
@@ -14,8 +15,33 @@ namespace {
 using Words = std::vector<std::string>;
 
 Colours colours(bool dark) {
-    if (dark) return {{"#151b23", "#222c38", "#edf1f5", "#aebbc8", "#416e8a", true}, "#8acaff"};
-    return {{"#f2f4f6", "#ffffff", "#18232c", "#52616d", "#c6e0ed", false}, "#155d91"};
+    if (dark)
+        return {
+            {"#151b23", "#222c38", "#edf1f5", "#aebbc8", "#416e8a", true}, "#8acaff", "#66727f"};
+    return {{"#f2f4f6", "#ffffff", "#18232c", "#52616d", "#c6e0ed", false}, "#155d91", "#9aa3ab"};
+}
+
+// Serif families in order of preference; the machine may have none of them.
+constexpr const char* SERIFS[] = {"DejaVu Serif", "Liberation Serif", "Noto Serif", "FreeSerif"};
+
+// True when `item` is among the words of `font families` or `font names`.
+bool font_listed(tk::Interp& tk, const char* what, const std::string& item) {
+    for (const auto& word : tk.call("font", what).list())
+        if (word.str() == item) return true;
+    return false;
+}
+
+std::string serif_family(tk::Interp& tk) {
+    for (const char* serif : SERIFS)
+        if (font_listed(tk, "families", serif)) return serif;
+    return "serif";
+}
+
+// Creates the named font on first use, then sets its family, size and weight.
+void named_font(tk::Interp& tk, const std::string& name, const std::string& family, int size,
+                const std::string& weight) {
+    tk.call("font", font_listed(tk, "names", name) ? "configure" : "create", name, "-family",
+            family, "-size", size, "-weight", weight);
 }
 
 }  // namespace
@@ -29,11 +55,20 @@ void App::theme() {
     const Colours c = colours(dark);
     palette_ = c.palette;
     const int size = font_size();
-    for (const char* font : {"TkDefaultFont", "TkTextFont", "TkMenuFont", "TkHeadingFont"})
+    // TkCaptionFont carries the message of the message boxes, the Help box among them.
+    for (const char* font :
+         {"TkDefaultFont", "TkTextFont", "TkMenuFont", "TkHeadingFont", "TkCaptionFont"})
         tk_.call("font", "configure", font, "-size", size);
+    const std::string serif = serif_family(tk_);
+    named_font(tk_, TITLE_FONT, serif, size + 9, "bold");
+    named_font(tk_, HEADING_FONT, serif, size + 3, "bold");
+    named_font(tk_, COMPASS_FONT, tk_.text("font", "actual", "TkDefaultFont", "-family"), size - 3,
+               "normal");
     theme_styles(size, c);
     theme_widgets(size, c);
     theme_pages();
+    // The rows' requested widths follow the new fonts once Tk has laid them out.
+    fit_job_.arm(0, [this] { fit_controls(); });
     schedule();
 }
 
@@ -49,24 +84,39 @@ void App::theme_styles(int size, const Colours& c) {
                          const std::string& state, const std::string& value) {
         tk_.call("ttk::style", "map", style, option, Words{state, value});
     };
-    const Words georgia_title{"Georgia", std::to_string(size + 9), "bold"};
-    const Words georgia_heading{"Georgia", std::to_string(size + 3), "bold"};
-    configure(".", {"-background", p.bg, "-foreground", p.fg, "-font", "TkDefaultFont"});
+    // The focus ring of buttons and check buttons is drawn in the text colour, two
+    // pixels wide, so Tab shows where it went in both palettes.
+    configure(".", {"-background", p.bg, "-foreground", p.fg, "-font", "TkDefaultFont",
+                    "-focuscolor", p.fg, "-focusthickness", "2"});
+    tk_.call("ttk::style", "map", ".", "-foreground", Words{"disabled", c.disabled});
     configure("TFrame", {"-background", p.bg});
     configure("TLabel", {"-background", p.bg, "-foreground", p.fg});
     configure("Muted.TLabel", {"-foreground", p.muted});
-    tk_.call("ttk::style", "configure", "Title.TLabel", "-font", georgia_title);
-    tk_.call("ttk::style", "configure", "Heading.TLabel", "-font", georgia_heading);
+    configure("Title.TLabel", {"-font", TITLE_FONT});
+    configure("Heading.TLabel", {"-font", HEADING_FONT});
     configure("TLabelframe", {"-background", p.bg, "-foreground", p.fg});
     configure("TLabelframe.Label", {"-background", p.bg, "-foreground", p.fg});
     configure("TButton", {"-background", p.panel, "-foreground", p.fg, "-padding", "4"});
-    map("TButton", "-background", "active", p.accent);
-    map("TButton", "-foreground", "active", p.fg);
+    // A state map replaces the theme's whole map for its option, so "disabled" is
+    // named first wherever a map sets the text or the field: the first match wins.
+    tk_.call("ttk::style", "map", "TButton", "-background",
+             Words{"disabled", p.bg, "active", p.accent});
+    tk_.call("ttk::style", "map", "TButton", "-foreground",
+             Words{"disabled", c.disabled, "active", p.fg});
     configure("TEntry", {"-fieldbackground", p.panel, "-foreground", p.fg, "-insertcolor", p.fg});
+    // Entries and combo boxes show the focus as a border in the link colour.
+    for (const char* style : {"TEntry", "TCombobox"}) {
+        tk_.call("ttk::style", "map", style, "-bordercolor", Words{"focus", c.link});
+        tk_.call("ttk::style", "map", style, "-lightcolor", Words{"focus", c.link});
+        tk_.call("ttk::style", "map", style, "-darkcolor", Words{"focus", c.link});
+    }
+    map("TEntry", "-foreground", "disabled", c.disabled);
     configure("TCombobox", {"-fieldbackground", p.panel, "-background", p.panel, "-foreground",
                             p.fg, "-arrowcolor", p.fg});
-    map("TCombobox", "-fieldbackground", "readonly", p.panel);
-    map("TCombobox", "-foreground", "readonly", p.fg);
+    tk_.call("ttk::style", "map", "TCombobox", "-fieldbackground",
+             Words{"disabled", p.bg, "readonly", p.panel});
+    tk_.call("ttk::style", "map", "TCombobox", "-foreground",
+             Words{"disabled", c.disabled, "readonly", p.fg});
     map("TCombobox", "-selectbackground", "readonly", p.panel);
     map("TCombobox", "-selectforeground", "readonly", p.fg);
     configure("Treeview", {"-background", p.panel, "-fieldbackground", p.panel, "-foreground", p.fg,
@@ -76,6 +126,7 @@ void App::theme_styles(int size, const Colours& c) {
     configure("Treeview.Heading", {"-background", p.bg, "-foreground", p.fg});
     configure("TCheckbutton", {"-background", p.bg, "-foreground", p.fg});
     map("TCheckbutton", "-background", "active", p.bg);
+    map("TCheckbutton", "-foreground", "disabled", c.disabled);
     configure("TScale", {"-background", p.bg, "-troughcolor", p.panel});
     configure("ActiveTab.TButton", {"-background", p.accent, "-foreground", p.fg, "-padding", "4"});
 }

@@ -53,6 +53,12 @@ class Interp;
 
 namespace app {
 
+/// The program's named fonts, sized by the theme from the text size: the product
+/// title, the section headings and the compass caption.
+inline constexpr const char* TITLE_FONT = "QvTitleFont";
+inline constexpr const char* HEADING_FONT = "QvHeadingFont";
+inline constexpr const char* COMPASS_FONT = "QvCompassFont";
+
 /// The colours of the current appearance, set by the theme before the first
 /// recalculation.
 struct Palette {

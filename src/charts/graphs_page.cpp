@@ -77,7 +77,8 @@ void GraphsPage::build_graphs(const std::string& frame) {
                                std::function<void()>([this] { window_.schedule(); }));
     const std::string note = tk::child(column, "note");
     tk.call("ttk::label", note, "-style", "Muted.TLabel", "-justify", "left", "-text", LIST_NOTE);
-    tk.call("pack", note, "-anchor", "w", "-pady", 8);
+    // Packed at the bottom before the list, so a short page shortens the list, not the note.
+    tk.call("pack", note, "-side", "bottom", "-anchor", "w", "-pady", 8, "-before", list_);
 
     plot_ = tk::child(body, "plot");
     tk.call("ttk::frame", plot_);

@@ -1,4 +1,7 @@
 // The wind compass: the animal from above, nose up, and the incoming wind's arrow.
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -11,28 +14,51 @@ namespace {
 
 constexpr int TICK_MS = 90;
 const char* const ARROW_COLOUR = "#d78939";
+const char* const CAPTION = "Incoming wind";
+
+// The compass's scale: 1 (the 100-pixel drawing) unless a text needs more at the
+// fonts in use: the caption's width and height, and the nose label's height above
+// the ring.
+double compass_scale(tk::Interp& tk) {
+    const auto metric = [&](const char* font, const char* what) {
+        return tk.to_int(tk.call("font", "metrics", font, what));
+    };
+    const double caption = tk.to_int(tk.call("font", "measure", app::COMPASS_FONT, CAPTION));
+    return std::max({1.0, (caption + 6) / 100.0, metric(app::COMPASS_FONT, "-linespace") / 13.0,
+                     metric("TkDefaultFont", "-linespace") / 18.0});
+}
 
 }  // namespace
 
-// Reads: the result's incoming angle, `phase`, `animate`, the palette. Changes:
-// every item of the compass canvas. Does nothing without a result.
+// Reads: the result's incoming angle, `phase`, `animate`, the palette, the fonts.
+// Changes: every item of the compass canvas, and its size when the texts need more
+// than 100 pixels. Does nothing without a result.
 void ExploreView::draw_compass() {
     const auto& shown = window_.result();
     if (!shown) return;
     tk::Interp& tk = window_.tk();
     const std::string& c = widgets_.compass;
     const app::Palette& p = window_.palette();
+    const double k = compass_scale(tk);
+    const int side = static_cast<int>(std::lround(100 * k));
+    if (tk.to_int(tk.call(c, "cget", "-width")) != side)
+        tk.call(c, "configure", "-width", side, "-height", side);
+    const auto at = [k](std::initializer_list<double> points) {
+        std::vector<std::string> scaled;
+        for (double point : points) scaled.push_back(std::to_string(point * k));
+        return scaled;
+    };
     tk.call(c, "delete", "all");
-    tk.call(c, "create", "oval", 18, 18, 82, 82, "-outline", p.muted);
-    tk.call(c, "create", "text", 50, 8, "-text", "Nose", "-fill", p.fg);
-    tk.call(c, "create", "polygon", 50, 20, 43, 45, 57, 45, "-fill", p.fg);
-    tk.call(c, "create", "rectangle", 45, 45, 55, 72, "-fill", p.fg, "-outline", "");
+    tk.call(c, "create", "oval", at({18, 18, 82, 82}), "-outline", p.muted);
+    tk.call(c, "create", "text", at({50, 8}), "-text", "Nose", "-fill", p.fg);
+    tk.call(c, "create", "polygon", at({50, 20, 43, 45, 57, 45}), "-fill", p.fg);
+    tk.call(c, "create", "rectangle", at({45, 45, 55, 72}), "-fill", p.fg, "-outline", "");
     const int offset = window_.flag("animate") ? phase_ : 0;
     if (const auto arrow = wind_arrow(shown->record.angle_deg, offset))
-        tk.call(c, "create", "line", arrow->x0, arrow->y0, arrow->x1, arrow->y1, "-width", 3,
-                "-fill", ARROW_COLOUR, "-arrow", "last");
-    tk.call(c, "create", "text", 50, 94, "-text", "Incoming wind", "-fill", p.muted, "-font",
-            std::vector<std::string>{"TkDefaultFont", "8"});
+        tk.call(c, "create", "line", at({arrow->x0, arrow->y0, arrow->x1, arrow->y1}), "-width",
+                3 * k, "-fill", ARROW_COLOUR, "-arrow", "last");
+    tk.call(c, "create", "text", at({50, 94}), "-text", CAPTION, "-fill", p.muted, "-font",
+            app::COMPASS_FONT);
 }
 
 // Reads: `animate` as the check box left it. Changes: starts the ticks, or stops

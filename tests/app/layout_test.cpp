@@ -94,8 +94,8 @@ TEST_F(WindowTest, ThemeSizesAtTextSizeSixteen) {
     write_file(prefs_file(), R"({"font": 16, "theme": "Light"})");
     open();
     EXPECT_EQ(window->v("font"), "16");
-    EXPECT_EQ(tk->text("ttk::style", "lookup", "Title.TLabel", "-font"), "Georgia 25 bold");
-    EXPECT_EQ(tk->text("ttk::style", "lookup", "Heading.TLabel", "-font"), "Georgia 19 bold");
+    EXPECT_EQ(tk->text("font", "configure", "QvTitleFont", "-size"), "25");
+    EXPECT_EQ(tk->text("font", "configure", "QvHeadingFont", "-size"), "19");
     EXPECT_EQ(tk->text("ttk::style", "lookup", "Treeview", "-rowheight"), "29");
     EXPECT_EQ(tk->text("font", "configure", "TkDefaultFont", "-size"), "16");
     EXPECT_EQ(tk->text("font", "configure", "TkFixedFont", "-size") == "16", false);

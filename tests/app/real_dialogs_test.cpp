@@ -128,5 +128,27 @@ TEST_F(RealDialogs, HelpOpensTheInformationDialog) {
     EXPECT_FALSE(window_gone(*tk)) << "the window goes on";
 }
 
+TEST_F(RealDialogs, HelpFitsTheScreenAtEveryTextSize) {
+    for (const int size : {10, 11, 12, 14, 16}) {
+        SCOPED_TRACE("text " + std::to_string(size));
+        write_file(prefs_file(), "{\"font\": " + std::to_string(size) + "}");
+        auto& app = open_real();
+        const std::string w = ".__tk__messagebox";
+        int box = 0, screen = 0, shown = 0, asked = 0;
+        when_shown(w, [&] {
+            tk->call("update", "idletasks");
+            box = tk->to_int(tk->call("winfo", "reqheight", w));
+            screen = tk->to_int(tk->call("winfo", "screenheight", w));
+            shown = tk->to_int(tk->call("winfo", "height", w + ".msg"));
+            asked = tk->to_int(tk->call("winfo", "reqheight", w + ".msg"));
+            tk->call(w + ".ok", "invoke");
+        });
+        app.help();
+        EXPECT_LE(box, screen);
+        EXPECT_GE(shown, asked) << "the whole text shows";
+        TearDown();
+    }
+}
+
 }  // namespace
 }  // namespace app_test

@@ -1,0 +1,276 @@
+// The controls column, the compass and the styles at every text size and density,
+// read back from the real window.
+#include "fixture.hpp"
+
+namespace app_test {
+namespace {
+
+class ControlsTest : public WindowTest {
+  protected:
+    int number(const std::vector<std::string>& words) {
+        std::vector<tk::Obj> objs;
+        for (const auto& word : words) objs.emplace_back(tk::to_obj(word));
+        return tk->to_int(tk->eval(objs));
+    }
+    int width(const std::string& path) { return number({"winfo", "width", path}); }
+    int reqwidth(const std::string& path) { return number({"winfo", "reqwidth", path}); }
+    int height(const std::string& path) { return number({"winfo", "height", path}); }
+    int reqheight(const std::string& path) { return number({"winfo", "reqheight", path}); }
+    std::string controls() { return tk->text("winfo", "parent", window->adv_btn()); }
+
+    /// The mapped descendants of `path`, depth first.
+    std::vector<std::string> mapped_below(const std::string& path) {
+        std::vector<std::string> out;
+        for (const auto& child : tk->call("winfo", "children", path).list()) {
+            if (tk->text("winfo", "ismapped", child.str()) != "1") continue;
+            out.push_back(child.str());
+            for (auto& below : mapped_below(child.str())) out.push_back(below);
+        }
+        return out;
+    }
+
+    /// Opens the window at its least size with both panels shown and the text size
+    /// and Tk scaling given, and lets it lay itself out.
+    void open_at(int size, std::optional<double> scaling,
+                 const std::string& geometry = "1000x690") {
+        write_file(prefs_file(), "{\"font\": " + std::to_string(size) +
+                                     ", \"theme\": \"Light\", \"geometry\": \"" + geometry + "\"}");
+        open();
+        if (scaling) {
+            // The scaling belongs to the display, which outlives the interpreter.
+            scaling_before_ = tk->to_double(tk->call("tk", "scaling"));
+            tk->call("tk", "scaling", *scaling);
+            window->theme();  // the named fonts take their pixel sizes from the scaling
+        }
+        window->advanced_toggle();
+        window->set_flag("motion", true);
+        window->motion_toggle();
+        settle();
+        tk->call("update");
+    }
+    void TearDown() override {
+        if (tk && scaling_before_) tk->call("tk", "scaling", *scaling_before_);
+        scaling_before_.reset();
+        WindowTest::TearDown();
+    }
+
+  private:
+    std::optional<double> scaling_before_;
+};
+
+TEST_F(ControlsTest, EveryControlGetsItsWidthAtEveryTextSizeAndDensity) {
+    for (const std::optional<double> scaling : {std::optional<double>{}, std::optional{2.0}}) {
+        for (const int size : {10, 11, 12, 14, 16}) {
+            SCOPED_TRACE("text " + std::to_string(size) + (scaling ? " at scaling 2.0" : ""));
+            open_at(size, scaling);
+            const std::string left = window->explore_widgets().left;
+            EXPECT_GE(width(left), 340);
+            if (size == 11 && !scaling) {
+                EXPECT_EQ(width(left), 340) << "the least width at 11";
+            }
+            for (const auto& path : mapped_below(controls())) {
+                if (tk->text("winfo", "class", path) == "TCombobox") {
+                    // Its character width is only a request; the names show whole.
+                    const int zero = tk->to_int(tk->call("font", "measure", "TkTextFont", "0"));
+                    const int name =
+                        tk->to_int(tk->call("font", "measure", "TkTextFont", window->v("animal")));
+                    EXPECT_GE(width(path), reqwidth(path) - 32 * zero + name) << path;
+                } else {
+                    EXPECT_GE(width(path), reqwidth(path)) << path;
+                }
+            }
+            TearDown();
+        }
+    }
+}
+
+TEST_F(ControlsTest, GraphsNoteIsWholeAtEveryTextSizeAndDensity) {
+    for (const std::optional<double> scaling : {std::optional<double>{}, std::optional{2.0}}) {
+        for (const int size : {10, 11, 12, 14, 16}) {
+            SCOPED_TRACE("text " + std::to_string(size) + (scaling ? " at scaling 2.0" : ""));
+            open_at(size, scaling, "1280x850");
+            window->select(window->graphs_page());
+            tk->call("update");
+            const std::string note = window->graphs_page() + ".body.animals.note";
+            EXPECT_EQ(tk->text("winfo", "ismapped", note), "1");
+            EXPECT_GE(height(note), reqheight(note));
+            EXPECT_LE(number({"winfo", "y", note}) + height(note),
+                      height(tk->text("winfo", "parent", note)));
+            TearDown();
+        }
+    }
+}
+
+TEST_F(ControlsTest, PanelsShownAfterTheFitGetTheirWidthToo) {
+    write_file(prefs_file(), R"({"font": 16, "geometry": "1000x690"})");
+    open();
+    settle();
+    tk->call("update");
+    window->advanced_toggle();
+    window->set_flag("motion", true);
+    window->motion_toggle();
+    tk->call("update");
+    for (const auto& panel : {window->motion_frame(), window->adv_frame()})
+        for (const auto& path : mapped_below(panel)) EXPECT_GE(width(path), reqwidth(path)) << path;
+}
+
+TEST_F(ControlsTest, TheColumnFollowsAChangeOfTheTextSize) {
+    open_at(11, std::nullopt);
+    const std::string left = window->explore_widgets().left;
+    window->set("font", "16");
+    settle();
+    tk->call("update");
+    const int wide = width(left);
+    EXPECT_GT(wide, 340);
+    EXPECT_GE(number({"winfo", "reqwidth", window->result_text_label()}), 0);
+    EXPECT_EQ(tk->text(window->result_text_label(), "cget", "-wraplength"),
+              std::to_string(295 + wide - 340))
+        << "the result text wraps inside the wider column";
+    window->set("font", "11");
+    settle();
+    tk->call("update");
+    EXPECT_EQ(width(left), 340);
+}
+
+TEST_F(ControlsTest, CompassIsWholeAtTheLeastWindow) {
+    // At scaling 2.0 the least window is too short for the view area's rows at the
+    // two largest text sizes, whatever the compass does.
+    const std::pair<std::optional<double>, int> cases[] = {
+        {std::nullopt, 10}, {std::nullopt, 11}, {std::nullopt, 12}, {std::nullopt, 14},
+        {std::nullopt, 16}, {2.0, 10},          {2.0, 11},          {2.0, 12}};
+    for (const auto& [scaling, size] : cases) {
+        {
+            SCOPED_TRACE("text " + std::to_string(size) + (scaling ? " at scaling 2.0" : ""));
+            open_at(size, scaling);
+            const std::string compass = window->explore_widgets().compass;
+            ASSERT_EQ(tk->text("winfo", "ismapped", compass), "1");
+            EXPECT_EQ(width(compass), reqwidth(compass));
+            EXPECT_EQ(height(compass), reqheight(compass));
+            if (size == 11 && !scaling) {
+                EXPECT_EQ(width(compass), 100) << "the drawing's own size";
+            }
+            // Both texts lie inside the canvas (a text's box holds its line space).
+            for (const auto& item : tk->call(compass, "find", "withtag", "all").list()) {
+                if (tk->text(compass, "type", item.str()) != "text") continue;
+                const auto box = tk->call(compass, "bbox", item.str()).list();
+                const std::string what = tk->text(compass, "itemcget", item.str(), "-text");
+                EXPECT_GE(tk->to_int(box[0]), 0) << what;
+                EXPECT_GE(tk->to_int(box[1]), -1) << what;
+                EXPECT_LE(tk->to_int(box[2]), width(compass)) << what;
+                EXPECT_LE(tk->to_int(box[3]), height(compass) + 1) << what;
+            }
+            TearDown();
+        }
+    }
+}
+
+TEST_F(ControlsTest, NamedFontsFollowTheTextSize) {
+    open_at(16, std::nullopt);
+    EXPECT_EQ(tk->text("ttk::style", "lookup", "Title.TLabel", "-font"), "QvTitleFont");
+    EXPECT_EQ(tk->text("ttk::style", "lookup", "Heading.TLabel", "-font"), "QvHeadingFont");
+    std::vector<std::string> families;
+    for (const auto& family : tk->call("font", "families").list()) families.push_back(family.str());
+    const struct {
+        const char* font;
+        int size;
+        const char* weight;
+    } cases[] = {{"QvTitleFont", 25, "bold"},
+                 {"QvHeadingFont", 19, "bold"},
+                 {"QvCompassFont", 13, "normal"},
+                 {"TkCaptionFont", 16, "bold"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.font);
+        EXPECT_EQ(tk->text("font", "configure", c.font, "-size"), std::to_string(c.size));
+        EXPECT_EQ(tk->text("font", "configure", c.font, "-weight"), c.weight);
+    }
+    // The serif the headings ask for is one the machine has.
+    const std::string serif = tk->text("font", "configure", "QvTitleFont", "-family");
+    EXPECT_NE(std::find(families.begin(), families.end(), serif), families.end()) << serif;
+    EXPECT_EQ(tk->text("font", "actual", "QvTitleFont", "-family"), serif);
+    const std::string compass = window->explore_widgets().compass;
+    for (const auto& item : tk->call(compass, "find", "withtag", "all").list()) {
+        if (tk->text(compass, "type", item.str()) == "text" &&
+            tk->text(compass, "itemcget", item.str(), "-text") == "Incoming wind") {
+            EXPECT_EQ(tk->text(compass, "itemcget", item.str(), "-font"), "QvCompassFont");
+        }
+    }
+    window->set("font", "10");
+    EXPECT_EQ(tk->text("font", "configure", "QvHeadingFont", "-size"), "13");
+    EXPECT_EQ(tk->text("font", "configure", "QvCompassFont", "-size"), "7");
+}
+
+TEST_F(ControlsTest, DisabledControlsAndTheFocusShowInBothThemes) {
+    open();
+    for (const char* theme : {"Light", "Dark"}) {
+        SCOPED_TRACE(theme);
+        window->set("theme", theme);
+        const auto lookup = [&](const char* style, const char* option, const std::string& state) {
+            std::vector<std::string> words;
+            for (std::size_t at = 0, end; at < state.size(); at = end + 1) {
+                end = std::min(state.find(' ', at), state.size());
+                if (end > at) words.push_back(state.substr(at, end - at));
+            }
+            return tk->text("ttk::style", "lookup", style, option, words);
+        };
+        for (const char* style : {"TButton", "TCheckbutton", "TEntry", "TCombobox"}) {
+            SCOPED_TRACE(style);
+            const std::string base = std::string(style) == "TCombobox" ? "readonly " : "";
+            EXPECT_NE(lookup(style, "-foreground", base + "disabled"),
+                      lookup(style, "-foreground", base))
+                << "disabled text differs from enabled";
+            // Active (pointer over it) must not hide the disabled look.
+            EXPECT_EQ(lookup(style, "-foreground", base + "disabled active"),
+                      lookup(style, "-foreground", base + "disabled"));
+        }
+        EXPECT_NE(lookup("TButton", "-background", "disabled"),
+                  lookup("TButton", "-background", ""));
+        // Buttons and check buttons draw a focus ring in a colour other than their face.
+        for (const char* style : {"TButton", "TCheckbutton"}) {
+            const std::string ring = lookup(style, "-focuscolor", "focus");
+            EXPECT_NE(ring, "");
+            EXPECT_NE(ring, lookup(style, "-background", "focus"));
+            EXPECT_GE(tk->to_int(tk->call("ttk::style", "lookup", style, "-focusthickness")), 1);
+        }
+        // Entries and combo boxes mark the focus with their border.
+        EXPECT_NE(lookup("TEntry", "-bordercolor", "focus"), lookup("TEntry", "-bordercolor", ""));
+        EXPECT_NE(lookup("TCombobox", "-bordercolor", "readonly focus"),
+                  lookup("TCombobox", "-bordercolor", "readonly"));
+    }
+    // The real button: "Save chart PNG" starts disabled and shows it.
+    const std::string save = window->graphs_page() + ".top.save";
+    EXPECT_EQ(tk->text(save, "instate", "disabled"), "1");
+}
+
+TEST_F(ControlsTest, WheelAnywhereOverTheColumnScrollsIt) {
+    open_at(11, std::nullopt);
+    const std::string canvas = window->control_canvas();
+    const auto top = [&] { return tk->to_double(tk->call(canvas, "yview").list().front()); };
+    tk->call("focus", "-force", ".");
+    tk->call("update");
+    ASSERT_EQ(top(), 0.0);
+    const std::string hint = controls() + ".speed_hint";
+    tk->call("event", "generate", hint, "<Button-5>");
+    const double down = top();
+    EXPECT_GT(down, 0.0) << "over a label";
+    tk->call("event", "generate", hint, "<Button-4>");
+    EXPECT_EQ(top(), 0.0);
+    // Over the closed animal selector the column scrolls and the animal stays.
+    std::string animal_combo;
+    for (const auto& child : tk->call("winfo", "children", controls()).list())
+        if (tk->text("winfo", "class", child.str()) == "TCombobox") animal_combo = child.str();
+    ASSERT_NE(animal_combo, "");
+    const std::string animal = window->v("animal");
+    tk->call("event", "generate", animal_combo, "<Button-5>");
+    EXPECT_EQ(top(), down);
+    EXPECT_EQ(window->v("animal"), animal);
+    tk->call("event", "generate", animal_combo, "<Button-4>");
+    // The selector's open list keeps its own wheel.
+    const std::string popdown = tk->text("ttk::combobox::PopdownWindow", animal_combo);
+    const std::string list = popdown + ".f.l";
+    ASSERT_EQ(tk->text("winfo", "exists", list), "1");
+    tk->call("event", "generate", list, "<Button-5>");
+    EXPECT_EQ(top(), 0.0);
+}
+
+}  // namespace
+}  // namespace app_test
