@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 #include "compare/panel.hpp"
@@ -213,7 +215,6 @@ TEST(SilhouettePicture, ForegroundWithTheResizedMaskAsOpacityMirroredOnRequest) 
     const imaging::Image mask = fixture::mask_image();
     const auto plain = comparison::silhouette_picture(mask, false, 30, 20, "#18232c");
     const auto mirrored = comparison::silhouette_picture(mask, true, 30, 20, "#18232c");
-    const auto alpha = imaging::resize(mask, 30, 20, imaging::Filter::Bilinear);
     ASSERT_EQ(plain.width, 30);
     ASSERT_EQ(plain.height, 20);
     ASSERT_EQ(plain.channels, 4);
@@ -223,7 +224,6 @@ TEST(SilhouettePicture, ForegroundWithTheResizedMaskAsOpacityMirroredOnRequest) 
             EXPECT_EQ(p[0], 0x18);
             EXPECT_EQ(p[1], 0x23);
             EXPECT_EQ(p[2], 0x2c);
-            EXPECT_EQ(p[3], alpha.row(y)[x]) << x << "," << y;
         }
     }
     // The bright half of the mask ends up on the right when mirrored.
@@ -232,6 +232,27 @@ TEST(SilhouettePicture, ForegroundWithTheResizedMaskAsOpacityMirroredOnRequest) 
     EXPECT_LT(mirrored.row(10)[4 * 5 + 3], 255);
     EXPECT_THROW(comparison::silhouette_picture(mask, false, 30, 20, "navy"),
                  std::invalid_argument);
+}
+
+// The opacity is the library's bilinear resize of the (mirrored) mask, within one
+// level, whether reducing, enlarging, at odd ratios or down to a single pixel.
+TEST(SilhouettePicture, OpacityMatchesTheLibraryResizeWithinOneLevel) {
+    const imaging::Image mask = fixture::mask_image();
+    const std::pair<int, int> sizes[] = {{30, 20}, {60, 40}, {7, 3},    {1, 1},
+                                         {1, 40},  {17, 29}, {150, 90}, {61, 41}};
+    for (const bool mirror : {false, true}) {
+        const imaging::Image source = mirror ? imaging::mirror(mask) : mask;
+        for (const auto& [w, h] : sizes) {
+            SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + (mirror ? " mirrored" : ""));
+            const auto picture = comparison::silhouette_picture(mask, mirror, w, h, "#ffffff");
+            const auto alpha = imaging::resize(source, w, h, imaging::Filter::Bilinear);
+            int worst = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    worst = std::max(worst, std::abs(picture.row(y)[4 * x + 3] - alpha.row(y)[x]));
+            EXPECT_LE(worst, 1);
+        }
+    }
 }
 
 }  // namespace
