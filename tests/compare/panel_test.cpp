@@ -256,3 +256,59 @@ TEST(SilhouettePicture, OpacityMatchesTheLibraryResizeWithinOneLevel) {
 }
 
 }  // namespace
+
+namespace {
+
+int px8(const std::string& text) {
+    return 8 * static_cast<int>(text.size());
+}
+
+TEST(PanelMargins, TheLeastForSmallFontsWiderForTallLines) {
+    const comparison::PanelMargins least;
+    EXPECT_EQ(comparison::panel_margins(0, 1), least);  // no font measured: the least
+    EXPECT_EQ(comparison::panel_margins(5, 1).top, 27);
+    const auto m = comparison::panel_margins(20, 2);
+    // Header (6 .. 26), gap, caption (28 .. 48), 5 px to the silhouette.
+    EXPECT_EQ(m.top, 53);
+    // The bar's label spans 10 px either side of the bar, 12 px from the bottom;
+    // two lines of names from 5 px under the ground end 2 px above the label.
+    EXPECT_EQ(m.bar, 12);
+    EXPECT_EQ(m.bottom, 5 + 40 + 2 + 10 + 12);
+}
+
+TEST(PanelMargins, TallestSilhouetteStaysUnderTheHeaderAndItsCaption) {
+    Row tall = row("AA", 1.0), low = row("BB", 1.0);
+    const auto m = comparison::panel_margins(20, 1);
+    const auto draws = comparison::panel_layout(800, 300, "#000000", "#111111",
+                                                {item(tall, 1.0, 2.0), item(low, 1.0, 0.5)}, 2, m);
+    const auto& ground = as<PanelLine>(draws[0]);
+    EXPECT_EQ(ground.y0, 300 - m.bottom);
+    const auto& picture = as<PanelPicture>(draws[1]);
+    EXPECT_EQ(ground.y0 - picture.sh, m.top);  // the tallest reaches the top margin
+    const auto& caption = as<PanelText>(draws[3]);
+    EXPECT_GE(caption.y - 20, 6 + 20);  // the caption's top under the header's bottom
+    const auto& bar = as<PanelLine>(draws[8]);
+    EXPECT_EQ(bar.y0, 300 - m.bar);
+}
+
+struct WrapCase {
+    const char* text;
+    int width;
+    int lines;
+};
+
+TEST(WrappedLines, BreaksAtBlanksAndSplitsWordsWiderThanTheLine) {
+    const WrapCase cases[] = {
+        {"", 80, 1},
+        {"Donkey", 80, 1},                // 48 px
+        {"Beef bull (Hereford)", 80, 2},  // "Beef bull" / "(Hereford)", exactly 80 px
+        {"Beef bull (Hereford)", 160, 1},
+        {"Calf (Holstein, 3 months)", 96, 3},
+        {"Abcdefghijklmnopqrst", 80, 2},  // 160 px in one word
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(comparison::wrapped_lines(c.text, c.width, px8), c.lines)
+            << c.text << " at " << c.width;
+}
+
+}  // namespace
