@@ -76,10 +76,14 @@ void ComparePage::build_compare(const std::string& frame) {
     tree_ = t.text("ttk::treeview", child(frame, "tree"), "-columns", ids, "-show", "headings",
                    "-selectmode", "extended", "-height", MAX_ROWS);
     t.call("pack", tree_, "-fill", "x");
-    // Shown beside the table only while it has rows it cannot show.
+    // Shown beside and under the table only while it has rows or columns it
+    // cannot show.
     scroll_ = t.text("ttk::scrollbar", child(frame, "scroll"), "-orient", "vertical", "-command",
                      std::vector<std::string>{tree_, "yview"});
-    t.call(tree_, "configure", "-yscrollcommand", std::vector<std::string>{scroll_, "set"});
+    xscroll_ = t.text("ttk::scrollbar", child(frame, "xscroll"), "-orient", "horizontal",
+                      "-command", std::vector<std::string>{tree_, "xview"});
+    t.call(tree_, "configure", "-yscrollcommand", std::vector<std::string>{scroll_, "set"},
+           "-xscrollcommand", std::vector<std::string>{xscroll_, "set"});
     tree_table_ = std::make_unique<TreeTable>(t, tree_);
     for (const auto& column : COLUMNS) {
         const std::string id = column.id;
@@ -179,17 +183,31 @@ void ComparePage::fit_rows() {
     const int fit = std::clamp((page - others - panel) / row, MIN_ROWS, MAX_ROWS);
     if (fit != rows) tk_.call(tree_, "configure", "-height", fit);
     const bool hidden = table_.comparison().size() > static_cast<std::size_t>(fit);
-    if (hidden == scroll_shown_) return;
-    scroll_shown_ = hidden;
-    if (hidden) {
-        const int width = tk_.to_int(tk_.call("winfo", "reqwidth", scroll_));
-        tk_.call("pack", "configure", tree_, "-padx",
-                 std::vector<std::string>{"0", std::to_string(width)});
+    // The columns keep their widths; a window too narrow for them scrolls them.
+    int total = 0;
+    for (const int width : widths_) total += width;
+    const bool wide = total + 4 > tk_.to_int(tk_.call("winfo", "width", tree_));
+    show_scrollbars(hidden, wide);
+}
+
+// Each bar stands just outside the table, in room its packing leaves for it.
+void ComparePage::show_scrollbars(bool vertical, bool horizontal) {
+    if (vertical == scroll_shown_ && horizontal == xscroll_shown_) return;
+    scroll_shown_ = vertical;
+    xscroll_shown_ = horizontal;
+    const int width = vertical ? tk_.to_int(tk_.call("winfo", "reqwidth", scroll_)) : 0;
+    const int height = horizontal ? tk_.to_int(tk_.call("winfo", "reqheight", xscroll_)) : 0;
+    tk_.call("pack", "configure", tree_, "-padx",
+             std::vector<std::string>{"0", std::to_string(width)}, "-pady",
+             std::vector<std::string>{"0", std::to_string(height)});
+    if (vertical)
         tk_.call("place", scroll_, "-in", tree_, "-relx", 1, "-relheight", 1, "-anchor", "nw");
-    } else {
+    else
         tk_.call("place", "forget", scroll_);
-        tk_.call("pack", "configure", tree_, "-padx", 0);
-    }
+    if (horizontal)
+        tk_.call("place", xscroll_, "-in", tree_, "-rely", 1, "-relwidth", 1, "-anchor", "nw");
+    else
+        tk_.call("place", "forget", xscroll_);
 }
 
 analysis_core::ConditionArgs ComparePage::animal_args(const std::string& code) {

@@ -98,6 +98,7 @@ class ComparePage {
     /// Rows tall enough for their font; as many table rows as leave the panel
     /// room for silhouettes, at most the table's own 11.
     void fit_rows();
+    void show_scrollbars(bool vertical, bool horizontal);
     /// The panel's margins for the canvas font and the names of `items`.
     PanelMargins margins(int width, const std::vector<PanelItem>& items);
     void draw_item(const PanelDraw& draw);
@@ -129,8 +130,10 @@ class ComparePage {
 
     std::array<int, COLUMNS.size()> widths_{};
     bool scroll_shown_ = false;
+    bool xscroll_shown_ = false;
     std::string frame_;
     std::string scroll_;
+    std::string xscroll_;
 
     std::string tree_;
     std::string canvas_;

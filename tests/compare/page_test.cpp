@@ -489,13 +489,21 @@ TEST_F(ComparePageTest, PanelTextsNeverOverlapAtAnyTextSize) {
 // size, and in the first window at the largest text size.
 TEST_F(ComparePageTest, PanelShowsSilhouettesAtTheMinimumSizeAndAtTextSixteen) {
     if (!show_sample()) GTEST_SKIP() << "no sample data";
-    const std::pair<const char*, const char*> cases[] = {
-        {"1000x690", "11"}, {"1280x850", "16"}, {"1280x850", "11"}, {"1000x690", "10"}};
-    for (const auto& [geometry, size] : cases) {
-        const std::string what = std::string(geometry) + " at Text " + size;
+    struct Case {
+        const char* geometry;
+        const char* size;
+        bool silhouettes;  // room for them; at the minimum size Text 16 has none
+    };
+    const Case cases[] = {{"1000x690", "11", true},
+                          {"1280x850", "16", true},
+                          {"1280x850", "11", true},
+                          {"1000x690", "10", true},
+                          {"1000x690", "16", false}};
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.geometry) + " at Text " + c.size;
         SCOPED_TRACE(what);
-        tk->call("wm", "geometry", ".", geometry);
-        window->set("font", size);
+        tk->call("wm", "geometry", ".", c.geometry);
+        window->set("font", c.size);
         tk->call("update");
         flush();
         tk->call("update");
@@ -505,15 +513,22 @@ TEST_F(ComparePageTest, PanelShowsSilhouettesAtTheMinimumSizeAndAtTextSixteen) {
             if (tk->text(canvas, "type", item) == "image")
                 tallest = std::max(tallest,
                                    tk->to_int(tk->call("image", "height", cget(item, "-image"))));
-        EXPECT_GE(tallest, 3 * line());
-        // The whole panel is inside the window, and the table says when it has
-        // more rows than it shows.
-        const int bottom = tk->to_int(tk->call("winfo", "rooty", canvas)) +
-                           tk->to_int(tk->call("winfo", "height", canvas));
-        EXPECT_LE(bottom, tk->to_int(tk->call("winfo", "rooty", ".")) +
-                              tk->to_int(tk->call("winfo", "height", ".")));
+        if (c.silhouettes) {
+            EXPECT_GE(tallest, 3 * line());
+            // The whole panel is inside the window.
+            EXPECT_LE(tk->to_int(tk->call("winfo", "rooty", canvas)) +
+                          tk->to_int(tk->call("winfo", "height", canvas)),
+                      tk->to_int(tk->call("winfo", "rooty", ".")) +
+                          tk->to_int(tk->call("winfo", "height", ".")));
+        }
+        // The table says when it has more rows or columns than it shows.
         const int shown = tk->to_int(tk->call(tree, "cget", "-height"));
         EXPECT_EQ(tk->to_bool(tk->call("winfo", "ismapped", page + ".scroll")), shown < 11);
+        int total = 0;
+        for (const auto& id : list(tk->call(tree, "cget", "-columns")))
+            total += tk->to_int(tk->call(tree, "column", id, "-width"));
+        EXPECT_EQ(tk->to_bool(tk->call("winfo", "ismapped", page + ".xscroll")),
+                  total + 4 > tk->to_int(tk->call("winfo", "width", tree)));
         expect_panel_texts_apart(what);
         expect_columns_fit(what);
     }
