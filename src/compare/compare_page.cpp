@@ -230,14 +230,12 @@ void ComparePage::refresh_compare() {
                                            code);
         },
         *tree_table_);
-    if (changed) {
-        fit_columns();
-        fit_rows();
-    }
     if (!changed) {
         queue_compare_draw();
         return;
     }
+    fit_columns();
+    fit_rows();
     selection();
 }
 

@@ -95,8 +95,8 @@ class ComparePage {
     int line_height();
     /// Every column as wide as its widest heading or cell needs.
     void fit_columns();
-    /// Rows tall enough for their font; as many table rows as leave the panel
-    /// room for silhouettes, at most the table's own 11.
+    /// As many table rows as leave the panel room for silhouettes, at most the
+    /// table's own 11, with a scroll bar while rows or columns are hidden.
     void fit_rows();
     void show_scrollbars(bool vertical, bool horizontal);
     /// The panel's margins for the canvas font and the names of `items`.

@@ -535,6 +535,32 @@ TEST_F(ComparePageTest, PanelShowsSilhouettesAtTheMinimumSizeAndAtTextSixteen) {
     EXPECT_TRUE(errors.empty());
 }
 
+// A drawing that shows a silhouette again keeps its photo; a new colour makes
+// new ones.
+TEST_F(ComparePageTest, PanelKeepsThePhotosOfSilhouettesItShowsAgain) {
+    show(fixture::six());
+    canvas_size(900, 260);
+    const auto photos = [&] {
+        std::vector<std::string> names;
+        for (const auto& item : items())
+            if (tk->text(canvas, "type", item) == "image") names.push_back(cget(item, "-image"));
+        return names;
+    };
+    select({"AA", "BB", "CC", "DD", "EE"});
+    const auto first = photos();
+    ASSERT_EQ(first.size(), 4u);
+    select({"AA", "BB", "CC", "DD", "EE", "FF"});  // only the header changes
+    EXPECT_EQ(cget(items()[13], "-text"),
+              "Common scale · 4 of 6 selected · silhouettes nearest 5°");
+    EXPECT_EQ(photos(), first);
+    window->set("theme", "Dark");
+    flush();
+    const auto dark = photos();
+    ASSERT_EQ(dark.size(), 4u);
+    for (const auto& name : dark)
+        EXPECT_EQ(std::find(first.begin(), first.end(), name), first.end()) << name;
+}
+
 TEST_F(ComparePageTest, PanelDrawsFourOfSixAndSkipsWhatItAlreadyShows) {
     show(fixture::six());
     canvas_size(900, 260);
