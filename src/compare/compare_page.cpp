@@ -2,6 +2,8 @@
 
 #include "compare/compare_page.hpp"
 
+#include <algorithm>
+#include <cstdlib>
 #include <exception>
 
 #include "analysis_core/errors.hpp"
@@ -15,6 +17,11 @@ namespace comparison {
 namespace {
 
 const char* const INVALID = "Invalid settings";
+
+// The table shows this many rows when the page has the room, and never fewer
+// than the least, however little room is left.
+constexpr int MAX_ROWS = 11;
+constexpr int MIN_ROWS = 2;
 
 }  // namespace
 
@@ -68,8 +75,16 @@ void ComparePage::build_compare(const std::string& frame) {
     std::vector<std::string> ids;
     for (const auto& column : COLUMNS) ids.push_back(column.id);
     tree_ = t.text("ttk::treeview", child(frame, "tree"), "-columns", ids, "-show", "headings",
-                   "-selectmode", "extended", "-height", 11);
+                   "-selectmode", "extended", "-height", MAX_ROWS);
     t.call("pack", tree_, "-fill", "x");
+    // Shown beside and under the table only while it has rows or columns it
+    // cannot show.
+    scroll_ = t.text("ttk::scrollbar", child(frame, "scroll"), "-orient", "vertical", "-command",
+                     std::vector<std::string>{tree_, "yview"});
+    xscroll_ = t.text("ttk::scrollbar", child(frame, "xscroll"), "-orient", "horizontal",
+                      "-command", std::vector<std::string>{tree_, "xview"});
+    t.call(tree_, "configure", "-yscrollcommand", std::vector<std::string>{scroll_, "set"},
+           "-xscrollcommand", std::vector<std::string>{xscroll_, "set"});
     tree_table_ = std::make_unique<TreeTable>(t, tree_);
     for (const auto& column : COLUMNS) {
         const std::string id = column.id;
@@ -113,7 +128,87 @@ void ComparePage::build_compare(const std::string& frame) {
 
     canvas_ = t.text("canvas", child(frame, "panel"), "-highlightthickness", 0, "-height", 240);
     t.call("pack", canvas_, "-fill", "both", "-expand", 1);
-    bindings_.emplace_back(t, canvas_, "<Configure>", [this] { queue_compare_draw(); });
+    bindings_.emplace_back(t, canvas_, "<Configure>", [this] {
+        fit_rows();
+        queue_compare_draw();
+    });
+    frame_ = frame;
+    bindings_.emplace_back(t, frame, "<Configure>", [this] { fit_rows(); });
+}
+
+int ComparePage::measure(const std::string& font, const std::string& text) {
+    return tk_.to_int(tk_.call("font", "measure", font, text));
+}
+
+int ComparePage::line_height() {
+    return tk_.to_int(tk_.call("font", "metrics", "TkDefaultFont", "-linespace"));
+}
+
+namespace {
+
+// The font a style draws with, or `fallback` when the style names none.
+std::string style_font(tk::Interp& tk, const char* style, const char* fallback) {
+    std::string font = tk.text("ttk::style", "lookup", style, "-font");
+    return font.empty() ? fallback : font;
+}
+
+}  // namespace
+
+void ComparePage::fit_columns() {
+    if (tree_.empty()) return;
+    const std::string heading_font = style_font(tk_, "Treeview.Heading", "TkHeadingFont");
+    const std::string row_font = style_font(tk_, "Treeview", "TkDefaultFont");
+    std::vector<std::vector<std::string>> texts;
+    for (const auto& row : table_.comparison()) texts.push_back(cells(row));
+    const auto widths = column_widths(
+        texts, [&](const std::string& text) { return measure(heading_font, text); },
+        [&](const std::string& text) { return measure(row_font, text); });
+    if (widths == widths_) return;
+    widths_ = widths;
+    for (std::size_t c = 0; c < COLUMNS.size(); ++c)
+        tk_.call(tree_, "column", COLUMNS[c].id, "-width", widths[c], "-minwidth", widths[c]);
+}
+
+void ComparePage::fit_rows() {
+    if (tree_.empty()) return;
+    const int page = tk_.to_int(tk_.call("winfo", "height", frame_));
+    if (page < 10) return;
+    const int row = tk_.to_int(tk_.call("ttk::style", "lookup", "Treeview", "-rowheight"));
+    if (row < 1) return;
+    const int rows = tk_.to_int(tk_.call(tree_, "cget", "-height"));
+    // Everything on the page but the table's rows and the panel.
+    const int others = tk_.to_int(tk_.call("winfo", "reqheight", frame_)) -
+                       tk_.to_int(tk_.call("winfo", "reqheight", canvas_)) - rows * row;
+    const int line = line_height();
+    const int panel = panel_min_height(panel_margins(line, 1), 3 * line);
+    const int fit = std::clamp((page - others - panel) / row, MIN_ROWS, MAX_ROWS);
+    if (fit != rows) tk_.call(tree_, "configure", "-height", fit);
+    const bool hidden = table_.comparison().size() > static_cast<std::size_t>(fit);
+    // The columns keep their widths; a window too narrow for them scrolls them.
+    int total = 0;
+    for (const int width : widths_) total += width;
+    const bool wide = total + 4 > tk_.to_int(tk_.call("winfo", "width", tree_));
+    show_scrollbars(hidden, wide);
+}
+
+// Each bar stands just outside the table, in room its packing leaves for it.
+void ComparePage::show_scrollbars(bool vertical, bool horizontal) {
+    if (vertical == scroll_shown_ && horizontal == xscroll_shown_) return;
+    scroll_shown_ = vertical;
+    xscroll_shown_ = horizontal;
+    const int width = vertical ? tk_.to_int(tk_.call("winfo", "reqwidth", scroll_)) : 0;
+    const int height = horizontal ? tk_.to_int(tk_.call("winfo", "reqheight", xscroll_)) : 0;
+    tk_.call("pack", "configure", tree_, "-padx",
+             std::vector<std::string>{"0", std::to_string(width)}, "-pady",
+             std::vector<std::string>{"0", std::to_string(height)});
+    if (vertical)
+        tk_.call("place", scroll_, "-in", tree_, "-relx", 1, "-relheight", 1, "-anchor", "nw");
+    else
+        tk_.call("place", "forget", scroll_);
+    if (horizontal)
+        tk_.call("place", xscroll_, "-in", tree_, "-rely", 1, "-relwidth", 1, "-anchor", "nw");
+    else
+        tk_.call("place", "forget", xscroll_);
 }
 
 analysis_core::ConditionArgs ComparePage::animal_args(const std::string& code) {
@@ -140,6 +235,8 @@ void ComparePage::refresh_compare() {
         queue_compare_draw();
         return;
     }
+    fit_columns();
+    fit_rows();
     selection();
 }
 
@@ -218,6 +315,13 @@ void ComparePage::export_compare() {
 void ComparePage::theme() {
     if (canvas_.empty()) return;  // not built yet
     tk_.call(canvas_, "configure", "-background", window_.palette().panel);
+    // Rows as tall as the font's lines need, never below the font size plus 13.
+    const int size = tk_.to_int(tk_.call("font", "actual", "TkDefaultFont", "-size"));
+    const int height = std::max(std::abs(size) + 13, line_height() + 3);
+    if (tk_.to_int(tk_.call("ttk::style", "lookup", "Treeview", "-rowheight")) != height)
+        tk_.call("ttk::style", "configure", "Treeview", "-rowheight", height);
+    fit_columns();
+    fit_rows();
 }
 
 void ComparePage::close() {

@@ -3,7 +3,9 @@
 // conditions, per-animal overrides, the common-scale silhouette panel and the CSV
 // export. Owned by the window controller; gets the window helpers by reference.
 
+#include <array>
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -83,10 +85,22 @@ class ComparePage {
     const std::string& canvas() const { return canvas_; }
     bool draw_pending() const { return job_.armed(); }
     const std::optional<PanelKey>& draw_key() const { return draw_key_; }
-    std::size_t panel_images() const { return images_.size(); }
+    std::size_t panel_images() const { return placed_; }
 
   private:
     std::vector<std::string> selected_ids();
+    /// Text width in pixels of `text` in `font`.
+    int measure(const std::string& font, const std::string& text);
+    /// The line height of the fonts of the table's rows and the panel.
+    int line_height();
+    /// Every column as wide as its widest heading or cell needs.
+    void fit_columns();
+    /// As many table rows as leave the panel room for silhouettes, at most the
+    /// table's own 11, with a scroll bar while rows or columns are hidden.
+    void fit_rows();
+    void show_scrollbars(bool vertical, bool horizontal);
+    /// The panel's margins for the canvas font and the names of `items`.
+    PanelMargins margins(int width, const std::vector<PanelItem>& items);
     void draw_item(const PanelDraw& draw);
     std::string command(std::function<void()> handler);
 
@@ -100,7 +114,26 @@ class ComparePage {
 
     tk::After job_;
     std::optional<PanelKey> draw_key_;
-    std::vector<tk::Photo> images_;
+    std::size_t placed_ = 0;  // images the last drawing placed
+    // The photos of the last drawing and of this one by what they show, so that a
+    // drawing reuses the photo of a silhouette shown before rather than making it
+    // anew; photos no drawing shows any more are let go.
+    struct PictureKey {
+        std::string png;
+        bool mirror;
+        int sw, sh;
+        std::string colour;
+        auto operator<=>(const PictureKey&) const = default;
+    };
+    std::map<PictureKey, tk::Photo> pictures_;
+    std::map<PictureKey, tk::Photo> drawn_;
+
+    std::array<int, COLUMNS.size()> widths_{};
+    bool scroll_shown_ = false;
+    bool xscroll_shown_ = false;
+    std::string frame_;
+    std::string scroll_;
+    std::string xscroll_;
 
     std::string tree_;
     std::string canvas_;

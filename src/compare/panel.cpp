@@ -24,8 +24,9 @@ std::vector<PanelItem> panel_items(const analysis_core::Core& core,
 }
 
 PanelKey panel_key(int width, int height, const std::string& fg, const std::string& muted,
-                   std::size_t selected, const std::vector<PanelItem>& items) {
-    PanelKey key{width, height, fg, muted, selected, {}};
+                   std::size_t selected, const std::vector<PanelItem>& items,
+                   const PanelMargins& margins) {
+    PanelKey key{width, height, fg, muted, selected, {}, margins};
     for (const auto& item : items)
         key.shown.push_back(
             {item.row->result.code, row_name(*item.row), item.row->result.scale, item.angle});
@@ -60,7 +61,51 @@ int pixels(double value) {
 
 }  // namespace
 
-double panel_scale(int width, int height, const std::vector<PanelItem>& items) {
+PanelMargins panel_margins(int line, int name_lines) {
+    PanelMargins m;
+    m.line = line;
+    if (line <= 0) return m;
+    const int half = (line + 1) / 2;
+    // Header at y 6, a gap of 2, the caption, 5 px to the silhouette it names.
+    m.top = std::max(m.top, 6 + line + 2 + line + 5);
+    // The scale bar's label is centred on the bar, so it needs half a line below.
+    m.bar = std::max(m.bar, half + 2);
+    // Names start 5 px under the ground, then a gap of 2 above the bar's label.
+    m.bottom = std::max(m.bottom, 5 + std::max(1, name_lines) * line + 2 + half + m.bar);
+    return m;
+}
+
+int wrapped_lines(const std::string& text, int width,
+                  const std::function<int(const std::string&)>& measure) {
+    int lines = 1;
+    std::string current;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(start, end - start);
+        const std::string joined = current.empty() ? word : current + " " + word;
+        if (current.empty() || measure(joined) <= width) {
+            current = joined;
+        } else {
+            ++lines;
+            current = word;
+        }
+        // A word wider than the line is broken across lines of its own.
+        if (width > 0) {
+            const int over = measure(current);
+            if (over > width) {
+                lines += (over - 1) / width;
+                current.clear();
+            }
+        }
+        start = end + 1;
+    }
+    return lines;
+}
+
+double panel_scale(int width, int height, const std::vector<PanelItem>& items,
+                   const PanelMargins& margins) {
     const double col = static_cast<double>(width) / static_cast<double>(items.size());
     double max_w = 0, max_h = 0;
     for (const auto& item : items) {
@@ -69,18 +114,19 @@ double panel_scale(int width, int height, const std::vector<PanelItem>& items) {
     }
     if (max_w == 0 || max_h == 0)
         throw std::runtime_error("Silhouettes without extent: nothing to scale.");
-    return std::max(1.0, std::min((col - 22) / max_w, (height - 70) / max_h));
+    return std::max(1.0,
+                    std::min((col - 22) / max_w, (height - margins.top - margins.bottom) / max_h));
 }
 
 std::vector<PanelDraw> panel_layout(int width, int height, const std::string& fg,
                                     const std::string& muted, const std::vector<PanelItem>& items,
-                                    std::size_t selected) {
+                                    std::size_t selected, const PanelMargins& margins) {
     std::vector<PanelDraw> draws;
     if (items.empty()) return draws;
     const double W = width, H = height;
     const double col = W / static_cast<double>(items.size());
-    const double ppm = panel_scale(width, height, items);
-    const double ground = H - 43;
+    const double ppm = panel_scale(width, height, items, margins);
+    const double ground = H - margins.bottom;
     draws.push_back(PanelLine{0, ground, W, ground, muted, 0});
     for (std::size_t i = 0; i < items.size(); ++i) {
         const auto& item = items[i];
@@ -92,7 +138,10 @@ std::vector<PanelDraw> panel_layout(int width, int height, const std::string& fg
         draws.push_back(PanelPicture{x, ground, sw, sh, i, png->get<std::string>(), item.mirror});
         draws.push_back(
             PanelText{x, ground + 5, "n", fg, row_name(*item.row), static_cast<int>(col - 8)});
-        draws.push_back(PanelText{x, ground - sh - 5, "s", muted,
+        // On a canvas too low for its margins the caption still stays under the header.
+        const double caption =
+            margins.line > 0 ? std::max(ground - sh - 5, 8.0 + 2 * margins.line) : ground - sh - 5;
+        draws.push_back(PanelText{x, caption, "s", muted,
                                   fmt::format("{}° view · {}×", item.angle,
                                               analysis_core::fixed(item.row->result.scale, 2)),
                                   0});
@@ -102,8 +151,9 @@ std::vector<PanelDraw> panel_layout(int width, int height, const std::string& fg
                   fmt::format("Common scale · {} of {} selected · silhouettes nearest 5°",
                               items.size(), selected),
                   0});
-    draws.push_back(PanelLine{12, H - 9, 12 + ppm, H - 9, fg, 2});
-    draws.push_back(PanelText{14 + ppm, H - 9, "w", fg, "1 m", 0});
+    const double bar = H - margins.bar;
+    draws.push_back(PanelLine{12, bar, 12 + ppm, bar, fg, 2});
+    draws.push_back(PanelText{14 + ppm, bar, "w", fg, "1 m", 0});
     return draws;
 }
 

@@ -2,6 +2,7 @@
 // The common-scale silhouette panel as data: which rows it shows, its draw key,
 // and the canvas items of one drawing, in creation order.
 
+#include <functional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -29,6 +30,28 @@ struct PanelItem {
 std::vector<PanelItem> panel_items(const analysis_core::Core& core,
                                    const std::vector<const Row*>& selected);
 
+/// Room for the panel's texts, in pixels. The least margins suit small fonts;
+/// `panel_margins` widens them for the line height of the canvas font in use.
+struct PanelMargins {
+    int top = 27;     ///< top edge to the tallest silhouette: header and view captions
+    int bottom = 43;  ///< ground line to the bottom edge: names and the scale bar
+    int bar = 9;      ///< scale bar to the bottom edge
+    int line = 0;     ///< the line height the margins were made for
+    bool operator==(const PanelMargins&) const = default;
+};
+/// Margins where the header, the view captions above the tallest silhouette, the
+/// names below the ground (up to `name_lines` lines each) and the scale bar's
+/// label, each `line` px high, keep clear of one another; never below the least.
+PanelMargins panel_margins(int line, int name_lines);
+/// The lines `text` takes wrapped at `width` px, breaking at blanks as the canvas
+/// does; a word wider than the width takes lines of its own.
+int wrapped_lines(const std::string& text, int width,
+                  const std::function<int(const std::string&)>& measure);
+/// The least canvas height on which silhouettes `silhouette` px high still fit.
+inline int panel_min_height(const PanelMargins& m, int silhouette) {
+    return m.top + m.bottom + silhouette;
+}
+
 /// What one drawing shows; a drawing with an equal key is skipped.
 struct PanelKey {
     struct Shown {
@@ -44,10 +67,12 @@ struct PanelKey {
     std::string muted;
     std::size_t selected = 0;
     std::vector<Shown> shown;
+    PanelMargins margins;  ///< a new text size redraws
     bool operator==(const PanelKey&) const = default;
 };
 PanelKey panel_key(int width, int height, const std::string& fg, const std::string& muted,
-                   std::size_t selected, const std::vector<PanelItem>& items);
+                   std::size_t selected, const std::vector<PanelItem>& items,
+                   const PanelMargins& margins = {});
 
 /// A line; width 0 keeps the canvas's default.
 struct PanelLine {
@@ -78,9 +103,10 @@ using PanelDraw = std::variant<PanelLine, PanelPicture, PanelText>;
 /// label. Nothing without panel items. A largest extent of zero is an error.
 std::vector<PanelDraw> panel_layout(int width, int height, const std::string& fg,
                                     const std::string& muted, const std::vector<PanelItem>& items,
-                                    std::size_t selected);
+                                    std::size_t selected, const PanelMargins& margins = {});
 
 /// The common scale in pixels per metre of a drawing.
-double panel_scale(int width, int height, const std::vector<PanelItem>& items);
+double panel_scale(int width, int height, const std::vector<PanelItem>& items,
+                   const PanelMargins& margins = {});
 
 }  // namespace comparison

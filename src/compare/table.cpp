@@ -4,6 +4,18 @@
 
 namespace comparison {
 
+std::array<int, COLUMNS.size()> column_widths(const std::vector<std::vector<std::string>>& rows,
+                                              const Measure& heading, const Measure& cell) {
+    std::array<int, COLUMNS.size()> widths{};
+    for (std::size_t c = 0; c < COLUMNS.size(); ++c) {
+        int width = std::max(COLUMNS[c].width, heading(COLUMNS[c].heading) + HEADING_PAD);
+        for (const auto& texts : rows)
+            if (c < texts.size()) width = std::max(width, cell(texts[c]) + CELL_PAD);
+        widths[c] = width;
+    }
+    return widths;
+}
+
 const Row* CompareTable::row(const std::string& id) const {
     auto found = rows_.find(id);
     return found == rows_.end() ? nullptr : &comparison_[found->second];

@@ -3,6 +3,8 @@
 // interface so that the rules (in-place updates, kept selection, sort order) hold
 // the same for the toolkit's tree view and for a plain list in tests.
 
+#include <array>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -30,6 +32,20 @@ class Table {
     virtual void set_selection(const std::vector<std::string>& ids) = 0;
     virtual void move(const std::string& id, std::size_t index) = 0;
 };
+
+/// Room a heading needs beside its text (the heading's border and padding), and a
+/// cell (the tree view's cell padding), in pixels.
+inline constexpr int HEADING_PAD = 12;
+inline constexpr int CELL_PAD = 10;
+
+/// Text width in pixels in some font.
+using Measure = std::function<int(const std::string&)>;
+
+/// The width of each column: the widest of its heading (`heading` measures in the
+/// heading font) and its cells in `rows` (`cell` measures in the row font), each
+/// with its padding, and never below the column's own width.
+std::array<int, COLUMNS.size()> column_widths(const std::vector<std::vector<std::string>>& rows,
+                                              const Measure& heading, const Measure& cell);
 
 /// What the table was last filled from, and the sort directions of its columns.
 class CompareTable {

@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
+#include <tuple>
 
 #include "app/fixture.hpp"
+#include "compare/panel.hpp"
+#include "compare/table.hpp"
 #include "fixture.hpp"
 #include "tk/callback.hpp"
 
@@ -18,12 +22,38 @@ class ComparePageTest : public app_test::WindowTest {
     /// Opens the window on `models` and shows the Compare page.
     void show(const std::vector<fixture::Model>& models = fixture::three()) {
         fixture::write_data_root(root.path(), models);
+        show_page();
+    }
+    /// Opens the window on the data root as it stands and shows the Compare page.
+    void show_page() {
         open();
         page = window->compare_page();
         tree = page + ".tree";
         canvas = page + ".panel";
         window->select(page);
         flush();
+    }
+
+    /// Tk's scaling (pixels per point) as on a denser screen. Tk keeps it with its
+    /// display connection, which outlives the window: put back after the test.
+    void set_scaling(double scaling) {
+        if (!scaling_before) scaling_before = tk->text("tk", "scaling");
+        tk->call("tk", "scaling", scaling);
+    }
+    void TearDown() override {
+        if (scaling_before && tk) tk->call("tk", "scaling", *scaling_before);
+        WindowTest::TearDown();
+    }
+    std::optional<std::string> scaling_before;
+
+    /// Opens the window on the generated sample data set, when it was built.
+    bool show_sample() {
+        const auto sample = std::filesystem::path(QV_TEST_OUTPUT_DIR) / "ch12_model_work";
+        if (!std::filesystem::exists(sample / "model_register.json")) return false;
+        std::filesystem::remove_all(root.path() / "ch12_model_work");
+        std::filesystem::create_directory_symlink(sample, root.path() / "ch12_model_work");
+        show_page();
+        return true;
     }
 
     /// Lets the recalculation, the selection events and the panel's timer run.
@@ -84,6 +114,56 @@ class ComparePageTest : public app_test::WindowTest {
         return tk->text(canvas, "itemcget", item, option);
     }
 
+    /// The widest cell of column `c` and its heading must fit the column, with
+    /// room for the cell's and the heading's padding.
+    void expect_columns_fit(const std::string& what) {
+        SCOPED_TRACE(what);
+        const auto columns = list(tk->call(tree, "cget", "-columns"));
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            const int width = tk->to_int(tk->call(tree, "column", columns[c], "-width"));
+            const std::string heading = tk->text(tree, "heading", columns[c], "-text");
+            EXPECT_LE(measure("TkHeadingFont", heading) + comparison::HEADING_PAD, width)
+                << heading;
+            for (const auto& cell : column(static_cast<int>(c)))
+                EXPECT_LE(measure("TkDefaultFont", cell) + comparison::CELL_PAD, width) << cell;
+        }
+        const int row = tk->to_int(tk->call("ttk::style", "lookup", "Treeview", "-rowheight"));
+        EXPECT_GE(row, line() + 3);
+    }
+    int measure(const std::string& font, const std::string& text) {
+        return tk->to_int(tk->call("font", "measure", font, text));
+    }
+    int line() { return tk->to_int(tk->call("font", "metrics", "TkDefaultFont", "-linespace")); }
+
+    struct Box {
+        double x0, y0, x1, y1;
+        bool overlaps(const Box& o) const {
+            return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1;
+        }
+    };
+    Box bbox(const std::string& item) {
+        const auto b = list(tk->call(canvas, "bbox", item));
+        return {std::stod(b.at(0)), std::stod(b.at(1)), std::stod(b.at(2)), std::stod(b.at(3))};
+    }
+    /// No two texts on the panel overlap, and every text lies clear of every image.
+    void expect_panel_texts_apart(const std::string& what) {
+        SCOPED_TRACE(what);
+        std::vector<std::pair<std::string, Box>> texts, images;
+        for (const auto& item : items()) {
+            const auto type = tk->text(canvas, "type", item);
+            if (type == "text") texts.emplace_back(cget(item, "-text"), bbox(item));
+            if (type == "image") images.emplace_back(item, bbox(item));
+        }
+        ASSERT_FALSE(texts.empty());
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            for (std::size_t j = i + 1; j < texts.size(); ++j)
+                EXPECT_FALSE(texts[i].second.overlaps(texts[j].second))
+                    << texts[i].first << " / " << texts[j].first;
+            for (const auto& [image, box] : images)
+                EXPECT_FALSE(texts[i].second.overlaps(box)) << texts[i].first;
+        }
+    }
+
     std::string page, tree, canvas;
 };
 
@@ -110,14 +190,42 @@ TEST_F(ComparePageTest, ColumnsHeadingsAndOnlyTheNameColumnStretches) {
     }
     EXPECT_EQ(tk->text(tree, "cget", "-show"), "headings");
     EXPECT_EQ(tk->text(tree, "cget", "-selectmode"), "extended");
+    std::vector<int> numbers;
+    for (std::size_t i = 1; i < columns.size(); ++i)
+        numbers.push_back(tk->to_int(tk->call(tree, "column", columns[i], "-width")));
     const int before = tk->to_int(tk->call(tree, "column", "subject", "-width"));
     tk->call("wm", "geometry", ".", "1500x850");
     tk->call("update");
     EXPECT_GT(tk->to_int(tk->call(tree, "column", "subject", "-width")), before);
-    const int widths[] = {60, 65, 80, 60, 80, 85, 105, 90};
-    for (std::size_t i = 1; i < columns.size(); ++i)
-        EXPECT_EQ(tk->to_int(tk->call(tree, "column", columns[i], "-width")), widths[i - 1])
-            << columns[i];
+    const int widths[] = {60, 65, 80, 60, 80, 85, 105, 90};  // the least
+    for (std::size_t i = 1; i < columns.size(); ++i) {
+        const int width = tk->to_int(tk->call(tree, "column", columns[i], "-width"));
+        EXPECT_EQ(width, numbers[i - 1]) << columns[i];
+        EXPECT_GE(width, widths[i - 1]) << columns[i];
+    }
+}
+
+// Every heading and every cell fits its column at every text size, at 96 dpi and
+// on a screen twice as dense, also after a refresh brings wider numbers.
+TEST_F(ComparePageTest, ColumnsFitTheirTextsAtEveryTextSizeAndDensity) {
+    show();
+    window->set("wind", "300");  // forces in the thousands: the widest range cells
+    flush();
+    for (const double scaling : {0.0, 2.0}) {
+        if (scaling > 0) set_scaling(scaling);
+        for (const char* size : {"10", "11", "12", "14", "16"}) {
+            window->set("font", size);
+            flush();
+            expect_columns_fit(std::string("Text ") + size + (scaling > 0 ? " at scaling 2" : ""));
+        }
+    }
+    // Widths follow the rows too: a slower wind makes no cell wider, a capture's
+    // long label widens the name column.
+    const int range = tk->to_int(tk->call(tree, "column", "range", "-width"));
+    window->set("wind", "5");
+    flush();
+    expect_columns_fit("slower wind");
+    EXPECT_LE(tk->to_int(tk->call(tree, "column", "range", "-width")), range);
 }
 
 TEST_F(ComparePageTest, DifferencesToTheReferenceAnimal) {
@@ -287,6 +395,8 @@ TEST_F(ComparePageTest, SortingClicksAndARefreshKeepsTheOrder) {
     EXPECT_EQ(selection(), (std::vector<std::string>{"BB", "AA"}));
 }
 
+// The worked example's geometry, with the margins that the canvas font's line
+// height asks for (wider than the least at the window's text sizes).
 TEST_F(ComparePageTest, PanelWorkedExample) {
     show();
     select({"BB"});
@@ -296,36 +406,41 @@ TEST_F(ComparePageTest, PanelWorkedExample) {
     canvas_size(800, 240);
     const auto all = items();
     ASSERT_EQ(all.size(), 10u);
-    const double ppm = 170 / 1.8;
+    const int line = tk->to_int(tk->call("font", "metrics", "TkDefaultFont", "-linespace"));
+    const auto m = comparison::panel_margins(line, 1);
+    ASSERT_GT(m.top, 27);  // the fonts in use need more than the least
+    const double ppm = std::min((400.0 - 22) / 2.0, (240.0 - m.top - m.bottom) / 1.8);
+    const double ground = 240.0 - m.bottom;
+    const auto px = [](double v) { return static_cast<int>(std::nearbyint(v)); };
     auto near = [](const std::vector<double>& got, const std::vector<double>& want) {
         ASSERT_EQ(got.size(), want.size());
         for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-6) << i;
     };
     const auto& palette = window->palette();
     EXPECT_EQ(tk->text(canvas, "type", all[0]), "line");
-    near(coords(all[0]), {0, 197, 800, 197});
+    near(coords(all[0]), {0, ground, 800, ground});
     EXPECT_EQ(cget(all[0], "-fill"), palette.muted);
 
-    const std::pair<double, std::vector<int>> pictures[] = {{200, {142, 113}}, {600, {189, 170}}};
+    const std::pair<double, std::vector<int>> pictures[] = {{200, {px(1.5 * ppm), px(1.2 * ppm)}},
+                                                            {600, {px(2.0 * ppm), px(1.8 * ppm)}}};
     const char* names[] = {"Alpha cow", "Beta ewe"};
     const char* captions[] = {"90° view · 1.00×", "90° view · 2.00×"};
-    const double caption_y[] = {79, 22};
     for (int i = 0; i < 2; ++i) {
         const auto& image = all[1 + 3 * i];
         EXPECT_EQ(tk->text(canvas, "type", image), "image");
-        near(coords(image), {pictures[i].first, 197});
+        near(coords(image), {pictures[i].first, ground});
         EXPECT_EQ(cget(image, "-anchor"), "s");
         const std::string photo = cget(image, "-image");
         EXPECT_EQ(tk->to_int(tk->call("image", "width", photo)), pictures[i].second[0]);
         EXPECT_EQ(tk->to_int(tk->call("image", "height", photo)), pictures[i].second[1]);
         const auto& name = all[2 + 3 * i];
-        near(coords(name), {pictures[i].first, 202});
+        near(coords(name), {pictures[i].first, ground + 5});
         EXPECT_EQ(cget(name, "-text"), names[i]);
         EXPECT_EQ(cget(name, "-anchor"), "n");
         EXPECT_EQ(tk->to_int(tk->call(canvas, "itemcget", name, "-width")), 392);
         EXPECT_EQ(cget(name, "-fill"), palette.fg);
         const auto& caption = all[3 + 3 * i];
-        near(coords(caption), {pictures[i].first, caption_y[i]});
+        near(coords(caption), {pictures[i].first, ground - pictures[i].second[1] - 5});
         EXPECT_EQ(cget(caption, "-text"), captions[i]);
         EXPECT_EQ(cget(caption, "-anchor"), "s");
         EXPECT_EQ(cget(caption, "-fill"), palette.muted);
@@ -333,24 +448,124 @@ TEST_F(ComparePageTest, PanelWorkedExample) {
     EXPECT_EQ(cget(all[7], "-text"), "Common scale · 2 of 2 selected · silhouettes nearest 5°");
     near(coords(all[7]), {6, 6});
     EXPECT_EQ(cget(all[7], "-anchor"), "nw");
-    near(coords(all[8]), {12, 231, 12 + ppm, 231});
+    const double bar = 240.0 - m.bar;
+    near(coords(all[8]), {12, bar, 12 + ppm, bar});
     EXPECT_EQ(std::stod(cget(all[8], "-width")), 2.0);
     EXPECT_EQ(cget(all[8], "-fill"), palette.fg);
-    near(coords(all[9]), {14 + ppm, 231});
+    near(coords(all[9]), {14 + ppm, bar});
     EXPECT_EQ(cget(all[9], "-text"), "1 m");
     EXPECT_EQ(cget(all[9], "-anchor"), "w");
 
     // The silhouette is the foreground colour, cropped to the mask's silhouette,
     // clear where the mask is blank (its hole in the middle).
     const std::string photo = cget(all[1], "-image");
-    EXPECT_TRUE(tk->to_bool(tk->call(photo, "transparency", "get", 71, 56)));
+    const int w = pictures[0].second[0], h = pictures[0].second[1];
+    EXPECT_TRUE(tk->to_bool(tk->call(photo, "transparency", "get", w / 2, h / 2)));
     EXPECT_TRUE(tk->to_bool(tk->call(photo, "transparency", "get", 0, 0)));  // the notch
-    EXPECT_FALSE(tk->to_bool(tk->call(photo, "transparency", "get", 141, 112)));
-    const auto rgb = list(tk->call(photo, "get", 10, 56));
+    EXPECT_FALSE(tk->to_bool(tk->call(photo, "transparency", "get", w - 1, h - 1)));
+    const auto rgb = list(tk->call(photo, "get", w / 14, h / 2));
     char hex[8];
     std::snprintf(hex, sizeof hex, "#%02x%02x%02x", std::stoi(rgb[0]), std::stoi(rgb[1]),
                   std::stoi(rgb[2]));
     EXPECT_EQ(hex, palette.fg);
+}
+
+// The tallest silhouette in the first slot, names long enough to wrap: at every
+// text size the captions stay under the header and no two texts meet.
+TEST_F(ComparePageTest, PanelTextsNeverOverlapAtAnyTextSize) {
+    auto models = fixture::six();
+    models[0].height_m = 3.0;  // the tallest, in the first slot
+    models[1].id = "Beta ewe of a long-woolled breed seen from the side";
+    show(models);
+    select({"AA", "BB", "CC", "DD"});
+    // A screen of 144 dpi: the same panel has one and a half times the pixels.
+    for (const auto& [scaling, w, h] : {std::tuple{0.0, 800, 260}, std::tuple{2.0, 1200, 390}}) {
+        if (scaling > 0) set_scaling(scaling);
+        canvas_size(w, h);
+        for (const char* size : {"10", "11", "12", "14", "16"}) {
+            window->set("font", size);
+            flush();
+            ASSERT_EQ(items().size(), 16u);  // ground, 4 × 3, header, bar, label
+            expect_panel_texts_apart(std::string("Text ") + size +
+                                     (scaling > 0 ? " at scaling 2" : ""));
+        }
+    }
+}
+
+// The window's own layout leaves the panel room for silhouettes: at the minimum
+// size, and in the first window at the largest text size.
+TEST_F(ComparePageTest, PanelShowsSilhouettesAtTheMinimumSizeAndAtTextSixteen) {
+    if (!show_sample()) GTEST_SKIP() << "no sample data";
+    struct Case {
+        const char* geometry;
+        const char* size;
+        bool silhouettes;  // room for them; at the minimum size Text 16 has none
+    };
+    const Case cases[] = {{"1000x690", "11", true},
+                          {"1280x850", "16", true},
+                          {"1280x850", "11", true},
+                          {"1000x690", "10", true},
+                          {"1000x690", "16", false}};
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.geometry) + " at Text " + c.size;
+        SCOPED_TRACE(what);
+        tk->call("wm", "geometry", ".", c.geometry);
+        window->set("font", c.size);
+        tk->call("update");
+        flush();
+        tk->call("update");
+        flush();
+        int tallest = 0;
+        for (const auto& item : items())
+            if (tk->text(canvas, "type", item) == "image")
+                tallest = std::max(tallest,
+                                   tk->to_int(tk->call("image", "height", cget(item, "-image"))));
+        if (c.silhouettes) {
+            EXPECT_GE(tallest, 3 * line());
+            // The whole panel is inside the window.
+            EXPECT_LE(tk->to_int(tk->call("winfo", "rooty", canvas)) +
+                          tk->to_int(tk->call("winfo", "height", canvas)),
+                      tk->to_int(tk->call("winfo", "rooty", ".")) +
+                          tk->to_int(tk->call("winfo", "height", ".")));
+        }
+        // The table says when it has more rows or columns than it shows.
+        const int shown = tk->to_int(tk->call(tree, "cget", "-height"));
+        EXPECT_EQ(tk->to_bool(tk->call("winfo", "ismapped", page + ".scroll")), shown < 11);
+        int total = 0;
+        for (const auto& id : list(tk->call(tree, "cget", "-columns")))
+            total += tk->to_int(tk->call(tree, "column", id, "-width"));
+        EXPECT_EQ(tk->to_bool(tk->call("winfo", "ismapped", page + ".xscroll")),
+                  total + 4 > tk->to_int(tk->call("winfo", "width", tree)));
+        expect_panel_texts_apart(what);
+        expect_columns_fit(what);
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+// A drawing that shows a silhouette again keeps its photo; a new colour makes
+// new ones.
+TEST_F(ComparePageTest, PanelKeepsThePhotosOfSilhouettesItShowsAgain) {
+    show(fixture::six());
+    canvas_size(900, 260);
+    const auto photos = [&] {
+        std::vector<std::string> names;
+        for (const auto& item : items())
+            if (tk->text(canvas, "type", item) == "image") names.push_back(cget(item, "-image"));
+        return names;
+    };
+    select({"AA", "BB", "CC", "DD", "EE"});
+    const auto first = photos();
+    ASSERT_EQ(first.size(), 4u);
+    select({"AA", "BB", "CC", "DD", "EE", "FF"});  // only the header changes
+    EXPECT_EQ(cget(items()[13], "-text"),
+              "Common scale · 4 of 6 selected · silhouettes nearest 5°");
+    EXPECT_EQ(photos(), first);
+    window->set("theme", "Dark");
+    flush();
+    const auto dark = photos();
+    ASSERT_EQ(dark.size(), 4u);
+    for (const auto& name : dark)
+        EXPECT_EQ(std::find(first.begin(), first.end(), name), first.end()) << name;
 }
 
 TEST_F(ComparePageTest, PanelDrawsFourOfSixAndSkipsWhatItAlreadyShows) {
@@ -491,15 +706,7 @@ TEST_F(ComparePageTest, EditFieldsScheduleNothingSelectorsDo) {
 }
 
 TEST_F(ComparePageTest, SampleDataListsEveryAnimalInRegisterOrder) {
-    const auto sample = std::filesystem::path(QV_TEST_OUTPUT_DIR) / "ch12_model_work";
-    if (!std::filesystem::exists(sample / "model_register.json")) GTEST_SKIP() << "no sample data";
-    std::filesystem::remove_all(root.path() / "ch12_model_work");
-    std::filesystem::create_directory_symlink(sample, root.path() / "ch12_model_work");
-    open();
-    page = window->compare_page();
-    tree = page + ".tree";
-    window->select(page);
-    flush();
+    if (!show_sample()) GTEST_SKIP() << "no sample data";
     std::vector<std::string> codes;
     for (const auto& m : core->models()) codes.push_back(m.code);
     ASSERT_EQ(codes.size(), 11u);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 #include "compare/panel.hpp"
@@ -213,7 +215,6 @@ TEST(SilhouettePicture, ForegroundWithTheResizedMaskAsOpacityMirroredOnRequest) 
     const imaging::Image mask = fixture::mask_image();
     const auto plain = comparison::silhouette_picture(mask, false, 30, 20, "#18232c");
     const auto mirrored = comparison::silhouette_picture(mask, true, 30, 20, "#18232c");
-    const auto alpha = imaging::resize(mask, 30, 20, imaging::Filter::Bilinear);
     ASSERT_EQ(plain.width, 30);
     ASSERT_EQ(plain.height, 20);
     ASSERT_EQ(plain.channels, 4);
@@ -223,7 +224,6 @@ TEST(SilhouettePicture, ForegroundWithTheResizedMaskAsOpacityMirroredOnRequest) 
             EXPECT_EQ(p[0], 0x18);
             EXPECT_EQ(p[1], 0x23);
             EXPECT_EQ(p[2], 0x2c);
-            EXPECT_EQ(p[3], alpha.row(y)[x]) << x << "," << y;
         }
     }
     // The bright half of the mask ends up on the right when mirrored.
@@ -232,6 +232,83 @@ TEST(SilhouettePicture, ForegroundWithTheResizedMaskAsOpacityMirroredOnRequest) 
     EXPECT_LT(mirrored.row(10)[4 * 5 + 3], 255);
     EXPECT_THROW(comparison::silhouette_picture(mask, false, 30, 20, "navy"),
                  std::invalid_argument);
+}
+
+// The opacity is the library's bilinear resize of the (mirrored) mask, within one
+// level, whether reducing, enlarging, at odd ratios or down to a single pixel.
+TEST(SilhouettePicture, OpacityMatchesTheLibraryResizeWithinOneLevel) {
+    const imaging::Image mask = fixture::mask_image();
+    const std::pair<int, int> sizes[] = {{30, 20}, {60, 40}, {7, 3},    {1, 1},
+                                         {1, 40},  {17, 29}, {150, 90}, {61, 41}};
+    for (const bool mirror : {false, true}) {
+        const imaging::Image source = mirror ? imaging::mirror(mask) : mask;
+        for (const auto& [w, h] : sizes) {
+            SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + (mirror ? " mirrored" : ""));
+            const auto picture = comparison::silhouette_picture(mask, mirror, w, h, "#ffffff");
+            const auto alpha = imaging::resize(source, w, h, imaging::Filter::Bilinear);
+            int worst = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    worst = std::max(worst, std::abs(picture.row(y)[4 * x + 3] - alpha.row(y)[x]));
+            EXPECT_LE(worst, 1);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+int px8(const std::string& text) {
+    return 8 * static_cast<int>(text.size());
+}
+
+TEST(PanelMargins, TheLeastForSmallFontsWiderForTallLines) {
+    const comparison::PanelMargins least;
+    EXPECT_EQ(comparison::panel_margins(0, 1), least);  // no font measured: the least
+    EXPECT_EQ(comparison::panel_margins(5, 1).top, 27);
+    const auto m = comparison::panel_margins(20, 2);
+    // Header (6 .. 26), gap, caption (28 .. 48), 5 px to the silhouette.
+    EXPECT_EQ(m.top, 53);
+    // The bar's label spans 10 px either side of the bar, 12 px from the bottom;
+    // two lines of names from 5 px under the ground end 2 px above the label.
+    EXPECT_EQ(m.bar, 12);
+    EXPECT_EQ(m.bottom, 5 + 40 + 2 + 10 + 12);
+}
+
+TEST(PanelMargins, TallestSilhouetteStaysUnderTheHeaderAndItsCaption) {
+    Row tall = row("AA", 1.0), low = row("BB", 1.0);
+    const auto m = comparison::panel_margins(20, 1);
+    const auto draws = comparison::panel_layout(800, 300, "#000000", "#111111",
+                                                {item(tall, 1.0, 2.0), item(low, 1.0, 0.5)}, 2, m);
+    const auto& ground = as<PanelLine>(draws[0]);
+    EXPECT_EQ(ground.y0, 300 - m.bottom);
+    const auto& picture = as<PanelPicture>(draws[1]);
+    EXPECT_EQ(ground.y0 - picture.sh, m.top);  // the tallest reaches the top margin
+    const auto& caption = as<PanelText>(draws[3]);
+    EXPECT_GE(caption.y - 20, 6 + 20);  // the caption's top under the header's bottom
+    const auto& bar = as<PanelLine>(draws[8]);
+    EXPECT_EQ(bar.y0, 300 - m.bar);
+}
+
+struct WrapCase {
+    const char* text;
+    int width;
+    int lines;
+};
+
+TEST(WrappedLines, BreaksAtBlanksAndSplitsWordsWiderThanTheLine) {
+    const WrapCase cases[] = {
+        {"", 80, 1},
+        {"Donkey", 80, 1},                // 48 px
+        {"Beef bull (Hereford)", 80, 2},  // "Beef bull" / "(Hereford)", exactly 80 px
+        {"Beef bull (Hereford)", 160, 1},
+        {"Calf (Holstein, 3 months)", 96, 3},
+        {"Abcdefghijklmnopqrst", 80, 2},  // 160 px in one word
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(comparison::wrapped_lines(c.text, c.width, px8), c.lines)
+            << c.text << " at " << c.width;
 }
 
 }  // namespace

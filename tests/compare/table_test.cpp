@@ -215,3 +215,33 @@ TEST(Sort, TextsAfterNumbersAndStableBothWays) {
 }
 
 }  // namespace
+
+namespace {
+
+// Widths in a font of 7 px a byte (headings) and 6 px a byte (cells).
+int heading_px(const std::string& text) {
+    return 7 * static_cast<int>(text.size());
+}
+int cell_px(const std::string& text) {
+    return 6 * static_cast<int>(text.size());
+}
+
+TEST(ColumnWidths, TheWidestHeadingOrCellWithItsPaddingNeverBelowTheColumnsOwn) {
+    using comparison::CELL_PAD;
+    using comparison::COLUMNS;
+    using comparison::HEADING_PAD;
+    // No rows: the headings alone; "Cd" is narrower than its column's 60 px.
+    auto widths = comparison::column_widths({}, heading_px, cell_px);
+    EXPECT_EQ(widths[4], 60);
+    EXPECT_EQ(widths[2], std::max(65, heading_px("Angle °") + HEADING_PAD));
+    // A range cell wider than its heading widens its column, a short row beside
+    // it changes nothing, and a row missing cells is read as far as it goes.
+    std::vector<std::string> wide(COLUMNS.size(), "1");
+    wide[7] = "26534.12–44224.55";
+    widths = comparison::column_widths({{"Calf"}, wide, {"x", "2"}}, heading_px, cell_px);
+    EXPECT_EQ(widths[7], cell_px(wide[7]) + CELL_PAD);
+    EXPECT_EQ(widths[0], COLUMNS[0].width);
+    EXPECT_EQ(widths[1], std::max(60, heading_px("Scale") + HEADING_PAD));
+}
+
+}  // namespace
