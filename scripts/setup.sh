@@ -15,6 +15,8 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick
   fonts-dejavu-core
+  # fuzz targets: clang and its libFuzzer and sanitizer runtimes
+  clang libclang-rt-14-dev
   # the user manual is turned into PDF at build time
   groff
 )

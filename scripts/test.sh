@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds both presets and runs every test.
+# Sets up the machine, builds both presets and runs every test, then runs each
+# fuzz target for a short fixed time (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -13,4 +14,8 @@ for preset in default asan; do
     status=1
   fi
 done
+echo "== fuzz targets"
+if ! bash scripts/fuzz.sh; then
+  status=1
+fi
 exit $status
