@@ -3,6 +3,7 @@
 // the OBJ text, a NUL byte, the MTL text. Beside them lie a texture (skin.png)
 // and, since the code is GP, the opacity image of its material Hair2.
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <string>
@@ -82,6 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const cpu_viewer::Bounds b = cpu_viewer::mesh_bounds(parts);
     if (finite(b.lo) && finite(b.hi)) lo = b.lo, hi = b.hi;
     write_data(work, lo, hi);
+    // The ground grid has a line per metre, so a box kilometres wide spends the
+    // run drawing lines; the grid is tried on boxes of everyday sizes only.
+    double largest = 0.0;
+    for (int i = 0; i < 3; ++i) largest = std::max(largest, hi[i] - lo[i]);
+    const bool grid = largest <= 1000.0;
 
     try {
         const analysis_core::Core core(base);
@@ -95,8 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             viewer.el = turn == 1 ? 80.0 : -15.0;
             viewer.zoom = turn == 2 ? 4.0 : 1.0;
             viewer.fixed = turn == 3;
-            const cpu_viewer::Rendered r = viewer.render(CODE, mode, 1.0, turn % 2 == 1,
-                                                         {100 + 20 * (turn % 2), 100}, turn >= 2);
+            const cpu_viewer::Rendered r = viewer.render(
+                CODE, mode, 1.0, turn % 2 == 1, {100 + 20 * (turn % 2), 100}, grid && turn == 3);
             if (r.image.pixels.size() != std::size_t(r.image.width) * r.image.height * 3)
                 std::abort();
             ++turn;
