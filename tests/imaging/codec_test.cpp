@@ -193,6 +193,10 @@ TEST(ReadImage, BadFilesThrowNamingTheFile) {
     TempDir dir;
     std::vector<std::uint8_t> png = encode_png(pattern(40, 40, 3), 0);
     std::vector<std::uint8_t> jpeg = encode_jpeg(pattern(40, 40, 3));
+    // The image data cut short but the file still closed by its end marker.
+    std::vector<std::uint8_t> cut_data(jpeg.begin(),
+                                       jpeg.begin() + std::ptrdiff_t(jpeg.size() / 2));
+    cut_data.insert(cut_data.end(), {0xFF, 0xD9});
     std::vector<std::uint8_t> bad_crc = png;
     bad_crc[bad_crc.size() / 2] ^= 0x55;
     const std::vector<std::uint8_t> text = {'h', 'e', 'l', 'l', 'o'};
@@ -208,6 +212,7 @@ TEST(ReadImage, BadFilesThrowNamingTheFile) {
         {"bad-crc.png", bad_crc},
         {"half.jpg", {jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() / 2)}},
         {"header.jpg", {jpeg.begin(), jpeg.begin() + 3}},
+        {"cut-data.jpg", cut_data},
     };
     for (const auto& c : cases) {
         const auto path = dir / c.name;
