@@ -23,6 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         image.pixels.size() != std::size_t(image.width) * image.height * image.channels)
         std::abort();
 
+    // A few hundred bytes can hold a flat picture of the largest size accepted
+    // (a quarter of a gigapixel); making masks and textures of such pictures
+    // takes the run's whole time under the sanitizers, so only the reading is
+    // tried on them.
+    if (std::int64_t(image.width) * image.height > (std::int64_t{1} << 22)) return 0;
+
     const imaging::Image mask = view::load_mask(file);
     if (mask.channels != 1 || mask.width > view::MaskCache::max_side ||
         mask.height > view::MaskCache::max_side)

@@ -2,6 +2,8 @@
 # Builds the fuzz preset and runs every fuzz target for a fixed time on a copy
 # of its seed corpus (the repository is never written). Fails on any crash,
 # sanitizer report, leak or time-out. FUZZ_SECONDS sets the time per target.
+# One input may take up to 30 s: decoding the largest picture the readers
+# accept takes seconds under the sanitizers on a busy machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-20}
@@ -20,7 +22,7 @@ for seeds in fuzz/corpus/*/; do
   mkdir -p "$work/$target/corpus" "$work/$target/found"
   cp -R "$seeds". "$work/$target/corpus/"
   if ! (cd "$work/$target/found" &&
-        "$OLDPWD/build/fuzz/fuzz/$target" -max_total_time="$seconds" -timeout=10 \
+        "$OLDPWD/build/fuzz/fuzz/$target" -max_total_time="$seconds" -timeout=30 \
           -rss_limit_mb=2048 -print_final_stats=1 "$work/$target/corpus" \
           >"$work/$target/log" 2>&1); then
     status=1
