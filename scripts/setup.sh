@@ -26,6 +26,8 @@ TEST=(
   libgtest-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick
   desktop-file-utils
+  # fuzz targets: clang and its libFuzzer and sanitizer runtimes
+  clang libclang-rt-14-dev
 )
 
 groups=("$@")

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds both presets and runs every test; the default
-# build's install tree is tested as well.
+# Sets up the machine, builds both presets and runs every test (the default
+# build's install tree as well), then runs each fuzz target for a short fixed
+# time (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -18,4 +19,8 @@ for preset in default asan; do
     status=1
   fi
 done
+echo "== fuzz targets"
+if ! bash scripts/fuzz.sh; then
+  status=1
+fi
 exit $status

@@ -1,6 +1,7 @@
 // JPEG through libjpeg. Its error exit longjmps back here; as with PNG, the
 // function that calls setjmp keeps only plain data and caller-owned buffers.
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <new>
@@ -31,10 +32,12 @@ void on_jpeg_error(j_common_ptr info) {
     std::longjmp(errors->jump, 1);
 }
 
-// libjpeg only warns about a file that ends early and pads it with grey; a
-// picture with a grey band is not what the file holds, so it counts as an error.
+// libjpeg only warns about a file, or the image data of a scan, that ends
+// early, and pads the rest with grey; a picture with a grey band is not what
+// the file holds, so it counts as an error.
 void on_jpeg_message(j_common_ptr info, int level) {
-    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) {
+    if (level < 0 &&
+        (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER)) {
         reinterpret_cast<JpegErrors*>(info->err)->truncated = true;
     }
 }
@@ -78,24 +81,31 @@ bool decode_jpeg_raw(const std::uint8_t* data, std::size_t size, JpegDecoded* ou
         jpeg_destroy_decompress(&info);
         return false;
     }
+    // The rows are stored as they come, and the decoding stops where the data
+    // ends early, so a few bytes claiming a huge picture cost neither the
+    // picture's memory nor its decoding time.
     const std::size_t row_bytes = static_cast<std::size_t>(out->width) * out->channels;
+    const std::size_t total = row_bytes * out->height;
     bool allocated = true;
-    try {
-        out->pixels.resize(row_bytes * out->height);
-    } catch (const std::bad_alloc&) {
-        allocated = false;
-    }
-    if (!allocated) {
-        std::snprintf(errors->message, sizeof errors->message, "out of memory");
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    while (info.output_scanline < info.output_height) {
+    while (!errors->truncated && info.output_scanline < info.output_height) {
+        const std::size_t end = (info.output_scanline + 1) * row_bytes;
+        if (end > out->pixels.size()) {
+            try {
+                out->pixels.resize(std::min(total, std::max(end, 2 * out->pixels.size())));
+            } catch (const std::bad_alloc&) {
+                allocated = false;
+                break;
+            }
+        }
         JSAMPROW row = out->pixels.data() + info.output_scanline * row_bytes;
         jpeg_read_scanlines(&info, &row, 1);
     }
-    jpeg_finish_decompress(&info);
+    if (allocated && !errors->truncated) jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
+    if (!allocated) {
+        std::snprintf(errors->message, sizeof errors->message, "out of memory");
+        return false;
+    }
     if (errors->truncated) {
         std::snprintf(errors->message, sizeof errors->message, "file is truncated");
         return false;

@@ -45,6 +45,23 @@ void read_from_memory(png_structp png, png_bytep out, std::size_t n) {
     src->pos += n;
 }
 
+// Bytes of image data (IDAT) in the chunks of a PNG file held whole, up to the
+// first chunk that does not fit; libpng reports such a file itself.
+std::uint64_t image_data_bytes(const std::uint8_t* data, std::size_t size) {
+    std::uint64_t total = 0;
+    for (std::size_t at = 8; at <= size && size - at >= 12;) {
+        const std::uint64_t length = (std::uint64_t(data[at]) << 24) | (data[at + 1] << 16) |
+                                     (data[at + 2] << 8) | data[at + 3];
+        if (length > size - at - 12) break;
+        if (std::memcmp(data + at + 4, "IDAT", 4) == 0) total += length;
+        at += std::size_t(length) + 12;
+    }
+    return total;
+}
+
+// Deflate never packs more than 258 bytes in two bits, about 1032 to 1.
+constexpr std::uint64_t MAX_INFLATE_RATIO = 1032;
+
 // What the decoder hands back; filled in place so no C++ object lives in the setjmp frame.
 struct PngDecoded {
     std::uint32_t width = 0;
@@ -76,6 +93,16 @@ bool decode_png_raw(PngSource* src, PngDecoded* out, PngFailure* failure) {
     png_set_read_fn(png, src, read_from_memory);
     png_set_user_limits(png, detail::max_side, detail::max_side);
     png_read_info(png, info);
+    // A picture larger than its image data can inflate to cannot be in the
+    // file: it is refused before its memory is taken.
+    {
+        const std::uint64_t bits = std::uint64_t(png_get_image_width(png, info)) *
+                                   png_get_image_height(png, info) * png_get_bit_depth(png, info) *
+                                   png_get_channels(png, info);
+        if (bits / 8 > (image_data_bytes(src->data, src->size) + 1) * MAX_INFLATE_RATIO) {
+            png_error(png, "image data too short for the picture's size");
+        }
+    }
 
     const int color_type = png_get_color_type(png, info);
     const bool has_trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;

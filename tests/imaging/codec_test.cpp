@@ -8,6 +8,7 @@
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,56 @@ Image image_of(int w, int h, int c, std::vector<std::uint8_t> pixels) {
     Image image(w, h, c);
     image.pixels = std::move(pixels);
     return image;
+}
+
+// A PNG of one IHDR, one IDAT holding `data` deflated, and IEND.
+std::vector<std::uint8_t> png_of(std::uint32_t width, std::uint32_t height,
+                                 const std::vector<std::uint8_t>& data) {
+    std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    const auto chunk = [&out](const char* type, const std::vector<std::uint8_t>& body) {
+        for (int i = 3; i >= 0; --i) out.push_back(std::uint8_t(body.size() >> (8 * i)));
+        std::vector<std::uint8_t> typed(type, type + 4);
+        typed.insert(typed.end(), body.begin(), body.end());
+        out.insert(out.end(), typed.begin(), typed.end());
+        const auto crc = ::crc32(0, typed.data(), uInt(typed.size()));
+        for (int i = 3; i >= 0; --i) out.push_back(std::uint8_t(crc >> (8 * i)));
+    };
+    std::vector<std::uint8_t> header;
+    for (const std::uint32_t v : {width, height})
+        for (int i = 3; i >= 0; --i) header.push_back(std::uint8_t(v >> (8 * i)));
+    header.insert(header.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA, not interlaced
+    uLongf packed_size = compressBound(uLong(data.size()));
+    std::vector<std::uint8_t> packed(packed_size);
+    ::compress2(packed.data(), &packed_size, data.data(), uLong(data.size()), 9);
+    packed.resize(packed_size);
+    chunk("IHDR", header);
+    chunk("IDAT", packed);
+    chunk("IEND", {});
+    return out;
+}
+
+TEST(PngDecode, PictureLargerThanItsDataCanHoldIsRefusedBeforeDecoding) {
+    // 69 bytes claiming 16384 x 16384 RGBA took a gigabyte and seconds before failing.
+    try {
+        decode_png(png_of(16384, 16384, std::vector<std::uint8_t>(65, 0x80)), "huge.png");
+        ADD_FAILURE() << "huge.png was read";
+    } catch (const ImageError& e) {
+        EXPECT_NE(std::string(e.what()).find("image data too short"), std::string::npos)
+            << e.what();
+    }
+    // Flat pictures pack close to the limit and still read, interlaced or not.
+    const std::vector<std::uint8_t> zeros(std::size_t(2000) * (1 + 3000 * 4), 0);
+    EXPECT_EQ(decode_png(png_of(3000, 2000, zeros), "packed.png").width, 3000);
+    for (const bool interlaced : {false, true}) {
+        testing::PngLayout flat;
+        flat.width = 2000;
+        flat.height = 1500;
+        flat.interlaced = interlaced;
+        flat.rows.assign(std::size_t(2000) * 1500, 0);
+        TempDir dir;
+        ASSERT_TRUE(testing::write_png_file(dir / "flat.png", flat));
+        EXPECT_EQ(read_image(dir / "flat.png").height, 1500) << interlaced;
+    }
 }
 
 TEST(PngDecode, ExpandsEveryStoredLayoutTo8Bits) {
@@ -193,6 +244,10 @@ TEST(ReadImage, BadFilesThrowNamingTheFile) {
     TempDir dir;
     std::vector<std::uint8_t> png = encode_png(pattern(40, 40, 3), 0);
     std::vector<std::uint8_t> jpeg = encode_jpeg(pattern(40, 40, 3));
+    // The image data cut short but the file still closed by its end marker.
+    std::vector<std::uint8_t> cut_data(jpeg.begin(),
+                                       jpeg.begin() + std::ptrdiff_t(jpeg.size() / 2));
+    cut_data.insert(cut_data.end(), {0xFF, 0xD9});
     std::vector<std::uint8_t> bad_crc = png;
     bad_crc[bad_crc.size() / 2] ^= 0x55;
     const std::vector<std::uint8_t> text = {'h', 'e', 'l', 'l', 'o'};
@@ -208,6 +263,7 @@ TEST(ReadImage, BadFilesThrowNamingTheFile) {
         {"bad-crc.png", bad_crc},
         {"half.jpg", {jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() / 2)}},
         {"header.jpg", {jpeg.begin(), jpeg.begin() + 3}},
+        {"cut-data.jpg", cut_data},
     };
     for (const auto& c : cases) {
         const auto path = dir / c.name;

@@ -54,6 +54,9 @@ std::vector<Vec3f> vertex_normals(const std::vector<Vec3>& world, const std::vec
         const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
         const float divisor = std::max(length, 1e-20f);
         for (float& c : n) c /= divisor;
+        // Coordinates beyond single precision give no direction: such a vertex
+        // is drawn as one whose faces add up to nothing.
+        if (!std::isfinite(n[0]) || !std::isfinite(n[1]) || !std::isfinite(n[2])) n = {};
     }
     return normals;
 }

@@ -19,8 +19,10 @@ namespace {
 constexpr Rgb BASE{189, 176, 153};
 constexpr double EDGE_BAND = 0.85;  // pixels inside an edge drawn as wire
 
+// A shade that is not a number gives 0, since clamp would pass it on to the conversion.
 std::uint8_t channel(double base, double sh) {
-    return std::uint8_t(std::clamp(base * sh, 0.0, 255.0));
+    const double v = base * sh;
+    return v > 0.0 ? std::uint8_t(std::min(v, 255.0)) : 0;
 }
 
 // The texture as the inner loop reads it, taken out of the image once per part.

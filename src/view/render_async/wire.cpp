@@ -309,7 +309,8 @@ RenderReply render_reply(WireReply head, std::optional<std::vector<std::uint8_t>
     RenderReply r{key_of(head.key), std::move(pixels), std::nullopt, head.mpp,
                   std::move(head.error)};
     if (head.size) r.size = std::pair<int, int>(*head.size);
-    if (r.pixels && r.size) {
+    if (r.pixels) {
+        if (!r.size) throw WireError("Malformed record: pixels without a picture size.");
         const auto [width, height] = *r.size;
         if (width < 1 || height < 1 ||
             r.pixels->size() != std::size_t(width) * std::size_t(height) * 3)

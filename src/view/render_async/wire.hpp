@@ -87,7 +87,7 @@ std::optional<ReplyHead> reply_head(std::span<const std::uint8_t> start, std::si
 /// the reader has none); WireError when they do not lie inside it.
 std::vector<std::uint8_t> buffer_pixels(const ReplyHead& head, std::span<const std::uint8_t> buffer);
 /// The render reply of a decoded head and its pixels; WireError unless the key
-/// is a render key and the pixels match the size.
+/// is a render key and any pixels come with a size they match.
 RenderReply render_reply(WireReply head, std::optional<std::vector<std::uint8_t>> pixels);
 
 /// Payloads (without the prefix) back into records, with the picture buffer

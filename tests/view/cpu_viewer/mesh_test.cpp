@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include <sys/stat.h>
 
@@ -301,6 +302,29 @@ TEST(MakePart, VertexNormalsFromSummedFaceNormals) {
     for (const auto& c : cases) {
         for (int i = 0; i < 3; ++i)
             EXPECT_NEAR(p.normals[c.vertex][i], c.normal[i], 1e-6) << c.vertex;
+    }
+}
+
+TEST(MakePart, CoordinatesBeyondSinglePrecisionGiveZeroNormals) {
+    // "v 1e999 -1e999 inf" reads as infinities; 3e38 is a float, but the face's
+    // cross product is not. The face apart from it keeps its normal.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* name;
+        Vec3f far;
+    } cases[] = {
+        {"infinite", {inf, -inf, inf}},
+        {"overflowing cross product", {3e38f, -3e38f, 3e38f}},
+        {"not a number", {nan, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        Geometry g;
+        g.vertices = {c.far, {1, 0, 0}, {0, 1, 0}, {5, 0, 0}, {6, 0, 0}, {5, 1, 0}};
+        g.faces = {{0, 1, 2}, {3, 4, 5}};
+        const MeshPart p = make_part(g);
+        for (int v = 0; v < 3; ++v) EXPECT_EQ(p.normals[v], (Vec3f{0, 0, 0})) << c.name << v;
+        for (int v = 3; v < 6; ++v) EXPECT_EQ(p.normals[v], (Vec3f{0, 0, 1})) << c.name << v;
     }
 }
 

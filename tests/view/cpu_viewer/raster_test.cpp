@@ -307,6 +307,15 @@ TEST(RasteriseShade, InterpolatedAndClippedToTheByteRange) {
     EXPECT_EQ(at(half, 4, 6), (Rgb{127, 127, 127}));
 }
 
+TEST(RasteriseShade, NotANumberDrawsBlackInEveryShadedMode) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    MeshPart part = triangles({{2.5f, 2.5f, 0}, {10.5f, 2.5f, 0}, {2.5f, 10.5f, 0}});
+    part.uvs = std::vector<Vec2f>{{0, 0}, {0, 0}, {0, 0}};
+    part.texture = imaging::Image(1, 1, 4, 255);
+    for (const Mode mode : {Mode::Shaded, Mode::Textured})
+        EXPECT_EQ(at(draw(part, mode, 16, 16, {nan, nan, nan}), 4, 4), (Rgb{0, 0, 0}));
+}
+
 TEST(RasteriseThreads, RowBandsGiveTheReferenceImageInEveryMode) {
     MeshPart part = testing::bumpy_sphere(220);
     const View view = make_view({-1, -1, -1}, {1, 1, 1}, 1.0, 700, 466, 30.0, 20.0, 1.3, false);

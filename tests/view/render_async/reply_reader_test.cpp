@@ -141,6 +141,8 @@ TEST(ReplyReader, DamagedRecordsAreErrors) {
     std::vector<std::uint8_t> key_record = wire::encode_key(RenderKey{});
     RenderReply five_wide = picture(4, 3);
     five_wide.size = std::pair(5, 3);
+    RenderReply no_size = picture(4, 3);
+    no_size.size.reset();
     const std::vector<std::uint8_t> in_buffer = buffer_record(picture(4, 3));
     std::vector<std::uint8_t> in_buffer_and_more = in_buffer;
     in_buffer_and_more[0] += 1;
@@ -157,6 +159,8 @@ TEST(ReplyReader, DamagedRecordsAreErrors) {
         {"length short of the pixels", with_length(payload - 1), "Malformed record: pixel count"},
         {"pixels of another size", wire::encode_reply(five_wide),
          "Malformed record: pixels do not match"},
+        {"pixels without a size", wire::encode_reply(no_size),
+         "Malformed record: pixels without a picture size"},
         {"pixels in a buffer not shared", in_buffer, "Malformed record: pixels in a picture",
          {}},
         {"pixels past the buffer's end", in_buffer, "Malformed record: the pixels run past",

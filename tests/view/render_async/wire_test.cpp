@@ -111,10 +111,14 @@ TEST(Wire, ReplyMustHoldARenderKeyAndMatchingPixels) {
     EXPECT_EQ(wire::decode_wire_reply(payload_of(record)).key.size(), 9u);
     EXPECT_THROW(wire::decode_reply(payload_of(record)), WireError);
 
-    for (std::pair<int, int> size : {std::pair(2, 3), std::pair(0, 0), std::pair(-1, -4)}) {
+    // Twelve bytes fit none of these sizes, nor a reply that gives none.
+    const std::optional<std::pair<int, int>> sizes[] = {std::pair(2, 3), std::pair(0, 0),
+                                                        std::pair(-1, -4), std::nullopt};
+    for (const auto& size : sizes) {
         RenderReply bad{RenderKey{}, std::vector<std::uint8_t>(12, 0), size, 1.0, {}};
         record = wire::encode_reply(bad);
-        EXPECT_THROW(wire::decode_reply(payload_of(record)), WireError) << size.first;
+        EXPECT_THROW(wire::decode_reply(payload_of(record)), WireError)
+            << (size ? size->first : -99);
     }
 }
 
