@@ -4,10 +4,18 @@
 // by the scale, when reducing, so that a reduction averages every source pixel.
 // Grey images stay in one 8-bit channel (a8) so their values stay exact; RGBA
 // is filtered premultiplied, so fully transparent pixels lend no colour.
+// A bilinear enlargement of grey or RGB pixels, the view's every paint, runs in
+// fixed point of our own instead, with the same arithmetic and so the same
+// pixels, at a fraction of the convolution's cost.
 
 #include <pixman.h>
 
+#if QV_SIMD
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -185,32 +193,37 @@ bool composite_band(const Surface& src, Surface& dst, const Sampling& sampling, 
     return true;
 }
 
-// Pixman's convolution costs tens of nanoseconds a pixel, so large images are
-// split into bands of rows, one thread each.
-void composite(const Surface& src, Surface& dst, const Sampling& sampling) {
+// Runs band(y0, y1) over row bands of a `rows`-row destination of `pixels`
+// pixels: one band per 2^16 pixels, at most four, one thread each.
+template <class Band>
+void in_bands(long pixels, int rows, Band&& band) {
     constexpr long pixels_per_band = 1L << 16;
-    const long pixels = static_cast<long>(dst.width) * dst.height;
     const long hardware = std::max(1u, std::thread::hardware_concurrency());
     const int bands =
         static_cast<int>(std::clamp(pixels / pixels_per_band, 1L, std::min(4L, hardware)));
-    std::vector<char> ok(static_cast<std::size_t>(bands), 0);
-    const auto run = [&](int band) {
-        const int y0 = static_cast<int>(static_cast<long>(dst.height) * band / bands);
-        const int y1 = static_cast<int>(static_cast<long>(dst.height) * (band + 1) / bands);
-        ok[static_cast<std::size_t>(band)] =
-            y1 == y0 || composite_band(src, dst, sampling, y0, y1 - y0);
+    const auto run = [&](int b) {
+        band(static_cast<int>(static_cast<long>(rows) * b / bands),
+             static_cast<int>(static_cast<long>(rows) * (b + 1) / bands));
     };
-    {
-        std::vector<std::jthread> helpers;
-        for (int band = 1; band < bands; ++band) {
-            try {
-                helpers.emplace_back(run, band);
-            } catch (const std::system_error&) {
-                run(band);  // no thread to spare: this one does the band
-            }
+    std::vector<std::jthread> helpers;
+    for (int b = 1; b < bands; ++b) {
+        try {
+            helpers.emplace_back(run, b);
+        } catch (const std::system_error&) {
+            run(b);  // no thread to spare: this one does the band
         }
-        run(0);
     }
+    run(0);
+}
+
+// Pixman's convolution costs tens of nanoseconds a pixel, so large images are
+// split into bands of rows.
+void composite(const Surface& src, Surface& dst, const Sampling& sampling) {
+    std::vector<char> ok(static_cast<std::size_t>(dst.height) + 1, 1);
+    in_bands(static_cast<long>(dst.width) * dst.height, dst.height, [&](int y0, int y1) {
+        ok[static_cast<std::size_t>(y0)] =
+            y1 == y0 || composite_band(src, dst, sampling, y0, y1 - y0);
+    });
     if (std::find(ok.begin(), ok.end(), 0) != ok.end()) {
         throw ImageError(fmt::format("cannot resample to {} x {} pixels", dst.width, dst.height));
     }
@@ -234,6 +247,131 @@ Surface resample_axis(const Surface& src, bool across, int full, int x_offset, i
     Surface dst(out_w, out_h, src.format);
     composite(src, dst, sampling);
     return dst;
+}
+
+// One output position of the bilinear enlargement on one axis: the two source
+// pixels (as indices) and the left one's weight in 1/512ths (the right one has
+// the rest).
+struct Tap {
+    int left = 0;
+    int right = 0;
+    int weight = 0;
+};
+
+// The taps of positions [offset, offset + count) of an enlargement from `size`
+// to `full` pixels, as pixman's separable convolution with a linear kernel and
+// 2^subsample_bits phases places them: the scale in 16.16 fixed point, the
+// first pixel centre transformed with rounding, the next ones a scale step
+// apart, each rounded to the middle of its phase, edges repeated outward. Its
+// weights are multiples of 1/512, so they are exact here.
+std::vector<Tap> bilinear_taps(int size, int full, int offset, int count) {
+    static_assert(subsample_bits == 8);
+    const std::int64_t step = pixman_double_to_fixed(static_cast<double>(size) / full);
+    const std::int64_t first =
+        (step * ((static_cast<std::int64_t>(offset) << 16) + 0x8000) + 0x8000) >> 16;
+    std::vector<Tap> taps(static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k) {
+        const std::int64_t v = first + step * k;
+        const std::int64_t x = (v & ~std::int64_t{0xff}) + 0x80;
+        const int phase = static_cast<int>((v >> 8) & 0xff);
+        const int x1 = static_cast<int>((x - 1 - 0x8000) >> 16);
+        // The left weight at the phase's middle (2 × phase + 1) / 512 past a centre.
+        const int weight = phase < 128 ? 255 - 2 * phase : 767 - 2 * phase;
+        taps[static_cast<std::size_t>(k)] = {std::clamp(x1, 0, size - 1),
+                                             std::clamp(x1 + 1, 0, size - 1), weight};
+    }
+    return taps;
+}
+
+// (a × w + b × (512 − w) + 256) / 512 for `n` channel values: pixman's rounding
+// of a two-tap sum in 16.16.
+inline std::uint8_t mix(unsigned a, unsigned b, unsigned w) {
+    return static_cast<std::uint8_t>((a * w + b * (512 - w) + 256) >> 9);
+}
+
+void mix_rows(std::uint8_t* out, const std::uint8_t* a, const std::uint8_t* b, int w,
+              std::size_t n) {
+    std::size_t i = 0;
+#if QV_SIMD
+    // Eight values a step: a and b interleaved as 16-bit pairs, one multiply-add
+    // with the weight pair.
+    const __m128i weights = _mm_set1_epi32((512 - w) << 16 | w);
+    const __m128i round = _mm_set1_epi32(256);
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        const auto half = [&](__m128i a16, __m128i b16) {
+            const __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(a16, b16), weights);
+            const __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(a16, b16), weights);
+            return _mm_packs_epi32(_mm_srli_epi32(_mm_add_epi32(lo, round), 9),
+                                   _mm_srli_epi32(_mm_add_epi32(hi, round), 9));
+        };
+        const __m128i low = half(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero));
+        const __m128i high = half(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vb, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; i < n; ++i) out[i] = mix(a[i], b[i], static_cast<unsigned>(w));
+}
+
+// One source row enlarged across: `channels` values per pixel, one tap per output pixel.
+template <int C>
+void mix_across(std::uint8_t* out, const std::uint8_t* row, const std::vector<Tap>& taps) {
+    for (const Tap& t : taps) {
+        const std::uint8_t* a = row + static_cast<std::size_t>(t.left) * C;
+        const std::uint8_t* b = row + static_cast<std::size_t>(t.right) * C;
+        for (int k = 0; k < C; ++k) *out++ = mix(a[k], b[k], static_cast<unsigned>(t.weight));
+    }
+}
+
+// The part `window` of the bilinear enlargement of a grey or RGB image to w × h
+// (neither axis reduced): across, then down, each pass rounded to 8 bits, the
+// source rows enlarged across once each and the two in use kept.
+Image enlarge_bilinear(const Image& image, int w, int h, const Box& window) {
+    const int c = image.channels;
+    const int out_w = window.x1 - window.x0;
+    const int out_h = window.y1 - window.y0;
+    const bool across = w != image.width;
+    const bool down = h != image.height;
+    const std::vector<Tap> cols =
+        across ? bilinear_taps(image.width, w, window.x0, out_w) : std::vector<Tap>();
+    const std::vector<Tap> rows =
+        down ? bilinear_taps(image.height, h, window.y0, out_h) : std::vector<Tap>();
+    const std::size_t line = static_cast<std::size_t>(out_w) * c;
+    Image out(out_w, out_h, c);
+    in_bands(static_cast<long>(out_w) * out_h, out_h, [&](int y0, int y1) {
+        // Source row `y` enlarged across, in one of two kept lines; the one
+        // holding `keep` stays.
+        std::vector<std::uint8_t> held[2] = {std::vector<std::uint8_t>(across ? line : 0),
+                                             std::vector<std::uint8_t>(across ? line : 0)};
+        int held_row[2] = {-1, -1};
+        const auto source = [&](int y, int keep) -> const std::uint8_t* {
+            if (!across) return image.row(y) + static_cast<std::size_t>(window.x0) * c;
+            for (int k = 0; k < 2; ++k)
+                if (held_row[k] == y) return held[k].data();
+            const int k = held_row[0] == keep ? 1 : 0;
+            held_row[k] = y;
+            if (c == 1) {
+                mix_across<1>(held[k].data(), image.row(y), cols);
+            } else {
+                mix_across<3>(held[k].data(), image.row(y), cols);
+            }
+            return held[k].data();
+        };
+        for (int y = y0; y < y1; ++y) {
+            std::uint8_t* dst = out.row(y);
+            if (!down) {
+                std::memcpy(dst, source(window.y0 + y, -1), line);
+                continue;
+            }
+            const Tap& t = rows[static_cast<std::size_t>(y)];
+            const std::uint8_t* a = source(t.left, -1);
+            const std::uint8_t* b = source(t.right, t.left);
+            mix_rows(dst, a, b, t.weight, line);
+        }
+    });
+    return out;
 }
 
 }  // namespace
@@ -274,6 +412,10 @@ Image resize_window(const Image& image, int w, int h, const Box& window, Filter 
     // the same on both, so at least one pass runs.
     const bool across = w != image.width;
     const bool down = h != image.height;
+    if (filter == Filter::Bilinear && image.channels != 4 && w >= image.width &&
+        h >= image.height) {
+        return enlarge_bilinear(image, w, h, window);
+    }
     Surface src =
         to_surface(across ? image : crop(image, Box{window.x0, 0, window.x1, image.height}));
     if (across) {
