@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "analysis_core/core.hpp"
@@ -207,14 +208,68 @@ void pixman_bilinear_700x466(benchmark::State& state) {
     pixman_bilinear(state, 700, 466);
 }
 
+// Last mouse motion of a drag to the finished textured picture on the canvas: a
+// press and a motion of 40 pixels sent as X events to the canvas, then the event
+// loop until the picture of the new camera is painted and the canvas redrawn.
+// This holds the debounce before the recalculation and the render poll's period.
+void drag_to_picture(benchmark::State& state) {
+    if (!have_window(state)) return;
+    Window& w = window();
+    w.app->set("mode", "Textured model");
+    const std::string canvas = w.canvas();
+    const auto finished = [&] {
+        const auto& key = w.view().paint_key();
+        return key && std::holds_alternative<view::FinishedPaint>(*key) &&
+               std::get<view::FinishedPaint>(*key).key == w.view().render_requested() &&
+               !w.app->pending();
+    };
+    if (!w.settle() || !w.tk->run_until(finished, 20s)) {
+        state.SkipWithError("no finished render within 20 s");
+        return;
+    }
+    int dx = 40;
+    for (auto _ : state) {
+        dx = -dx;
+        w.tk->call("event", "generate", canvas, "<ButtonPress-1>", "-x", 600, "-y", 300);
+        w.tk->call("event", "generate", canvas, "<B1-Motion>", "-x", 600 + dx, "-y", 300);
+        if (!w.tk->run_until(finished, 20s)) {
+            state.SkipWithError("no finished render within 20 s");
+            break;
+        }
+        w.tk->call("update", "idletasks");
+        state.PauseTiming();
+        w.tk->call("event", "generate", canvas, "<ButtonRelease-1>", "-x", 600 + dx, "-y", 300);
+        w.tk->drain();
+        state.ResumeTiming();
+    }
+    w.app->set("mode", "Silhouette");
+    w.app->set_flag("link", true);
+    w.settle();
+}
+
 }  // namespace
 
-BENCHMARK(paint_finished)->Name("paint_finished/1210x576")->Unit(benchmark::kMillisecond);
-BENCHMARK(paint_preview)->Name("paint_preview/1210x576")->Unit(benchmark::kMillisecond);
-BENCHMARK(paint_first)->Name("paint_first/1210x576")->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(paint_finished)
+    ->Name("paint_finished/1210x576")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(paint_preview)
+    ->Name("paint_preview/1210x576")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(paint_first)
+    ->Name("paint_first/1210x576")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20);
 BENCHMARK(pixman_bilinear_render)
     ->Name("pixman_bilinear/render_to_1210x576")
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(drag_to_picture)
+    ->Name("drag_to_picture/1210x576")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(30);
 BENCHMARK(pixman_bilinear_700x466)
     ->Name("pixman_bilinear/700x466_to_1210x576")
     ->Unit(benchmark::kMillisecond);
