@@ -18,7 +18,7 @@ Pool::Pool(int threads) {
     helpers_.reserve(std::size_t(std::max(threads - 1, 0)));
     for (int i = 1; i < threads; ++i) {
         try {
-            helpers_.emplace_back([this, i] { serve(i); });
+            helpers_.emplace_back([this] { serve(); });
         } catch (const std::system_error&) {
             break;  // the threads made so far do the work
         }
@@ -34,15 +34,24 @@ Pool::~Pool() {
     for (std::thread& t : helpers_) t.join();
 }
 
-// Participant `first` of size() takes jobs first, first + size(), …
-void Pool::take_jobs(int first, int n, Call call, void* job) const {
-    for (int i = first; i < n; i += size()) call(job, i);
+void Pool::work() {
+    std::unique_lock lock(mutex_);
+    while (next_ < jobs_) {
+        const int i = next_++;
+        ++active_;
+        const Call call = call_;
+        void* const job = job_;
+        lock.unlock();
+        call(job, i);
+        lock.lock();
+        if (--active_ == 0 && next_ >= jobs_) done_.notify_all();
+    }
 }
 
 void Pool::run_erased(int n, Call call, void* job) {
     if (n <= 0) return;
     if (n == 1 || helpers_.empty()) {
-        take_jobs(0, n, call, job);
+        for (int i = 0; i < n; ++i) call(job, i);
         return;
     }
     {
@@ -50,37 +59,28 @@ void Pool::run_erased(int n, Call call, void* job) {
         call_ = call;
         job_ = job;
         jobs_ = n;
-        busy_ = int(helpers_.size());
+        next_ = 0;
         ++round_;
     }
     start_.notify_all();
-    take_jobs(0, n, call, job);
+    work();
     std::unique_lock lock(mutex_);
-    done_.wait(lock, [&] { return busy_ == 0; });
+    done_.wait(lock, [&] { return active_ == 0; });
+    // Helpers that wake from now on find nothing of this run.
+    jobs_ = 0;
+    next_ = 0;
 }
 
-void Pool::serve(int index) {
+void Pool::serve() {
     std::uint64_t seen = 0;
     for (;;) {
-        Call call;
-        void* job;
-        int n;
         {
             std::unique_lock lock(mutex_);
             start_.wait(lock, [&] { return stop_ || round_ != seen; });
             if (stop_) return;
             seen = round_;
-            call = call_;
-            job = job_;
-            n = jobs_;
         }
-        take_jobs(index, n, call, job);
-        bool last;
-        {
-            const std::lock_guard lock(mutex_);
-            last = --busy_ == 0;
-        }
-        if (last) done_.notify_one();
+        work();
     }
 }
 

@@ -26,9 +26,11 @@ class Pool {
     /// Threads taking part in a run, the caller included.
     int size() const { return int(helpers_.size()) + 1; }
 
-    /// Runs job(i) for i in [0, n) and returns when all have ended. With n <= size()
-    /// every job runs on a thread of its own at the same time as the others, so jobs
-    /// may wait for each other; the caller runs job 0.
+    /// Runs job(i) once for each i in [0, n) and returns when all have ended. Each job
+    /// goes to whichever thread asks first, the caller among them, so on a busy
+    /// machine a helper that wakes late finds nothing left and holds nothing back.
+    /// Jobs must not wait for each other: any of them may run after another on the
+    /// same thread.
     template <class Job>
     void run(int n, Job&& job) {
         using Fn = std::remove_reference_t<Job>;
@@ -39,15 +41,17 @@ class Pool {
   private:
     using Call = void (*)(void*, int);
     void run_erased(int n, Call call, void* job);
-    void take_jobs(int first, int n, Call call, void* job) const;
-    void serve(int index);
+    // Takes and runs jobs of the current run until none is left.
+    void work();
+    void serve();
 
     std::mutex mutex_;
     std::condition_variable start_;
     std::condition_variable done_;
     std::uint64_t round_ = 0;  // counts runs, so a helper wakes once per run
     int jobs_ = 0;
-    int busy_ = 0;  // helpers still working on the current run
+    int next_ = 0;    // the next job to take
+    int active_ = 0;  // jobs taken and not yet ended
     Call call_ = nullptr;
     void* job_ = nullptr;
     bool stop_ = false;

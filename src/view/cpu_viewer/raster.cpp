@@ -5,12 +5,12 @@
 #endif
 
 #include <atomic>
-#include <barrier>
 #include <cstddef>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 #include "view/cpu_viewer/scan.hpp"
 
@@ -373,12 +373,14 @@ void draw(Buffers& buffers, std::span<const PartInput> parts, Mode mode, Rgb ink
         }
         return;
     }
-    // Thread t first sorts chunk t of every part's faces into the row bands their boxes
-    // meet. Once all have done so, the threads take bands one at a time until none is
-    // left, and draw each band walking the parts in order and each part's faces in
-    // order: every pixel sees the same faces in the same order as on one thread, and
-    // only the thread that draws a band writes to its rows. A model covers some rows far
-    // more densely than others, so there are several bands per thread.
+    // The threads first take chunks of every part's faces, one at a time, and sort each
+    // into the row bands its faces' boxes meet. Once every chunk is sorted, they take
+    // bands one at a time until none is left, and draw each band walking the parts in
+    // order, each part's chunks in order and each chunk's faces in order: every pixel
+    // sees the same faces in the same order as on one thread, and only the thread that
+    // draws a band writes to its rows. A model covers some rows far more densely than
+    // others, so there are several bands per thread. A thread the system starts late
+    // finds the work taken and holds no one back.
     const int bands = std::min(buffers.h, workers * BANDS_PER_THREAD);
     const int np = int(parts.size());
     std::vector<std::vector<Face>> bins(std::size_t(workers) * np * bands);
@@ -387,11 +389,13 @@ void draw(Buffers& buffers, std::span<const PartInput> parts, Mode mode, Rgb ink
         std::fill(band_of_row.begin() + scan::band_start(b, bands, buffers.h),
                   band_of_row.begin() + scan::band_start(b + 1, bands, buffers.h), b);
     }
-    std::barrier sorted(workers);
-    std::atomic<int> next_band{0};
-    pool->run(workers, [&](int t) {
-        bin_chunk(bins, parts, t, workers, bands, band_of_row, buffers.w, buffers.h);
-        sorted.arrive_and_wait();
+    std::atomic<int> next_chunk{0}, sorted{0}, next_band{0};
+    pool->run(workers, [&](int) {
+        for (int t = next_chunk++; t < workers; t = next_chunk++) {
+            bin_chunk(bins, parts, t, workers, bands, band_of_row, buffers.w, buffers.h);
+            sorted.fetch_add(1, std::memory_order_release);
+        }
+        while (sorted.load(std::memory_order_acquire) < workers) std::this_thread::yield();
         for (int b = next_band++; b < bands; b = next_band++) {
             const int y_lo = scan::band_start(b, bands, buffers.h);
             const int y_hi = scan::band_start(b + 1, bands, buffers.h);

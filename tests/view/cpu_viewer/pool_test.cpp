@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <barrier>
 #include <vector>
 
 namespace {
@@ -29,18 +28,14 @@ TEST(Pool, RunsEveryJobOncePerRun) {
     }
 }
 
-// Up to size() jobs run at the same time, so they may wait for each other.
-TEST(Pool, JobsUpToItsSizeRunTogether) {
-    Pool pool(4);
-    ASSERT_EQ(pool.size(), 4);
-    for (int round = 0; round < 50; ++round) {
-        std::barrier meet(4);
-        std::atomic<int> passed{0};
-        pool.run(4, [&](int) {
-            meet.arrive_and_wait();
-            ++passed;
-        });
-        EXPECT_EQ(passed, 4);
+// A run ends with its jobs, however many helpers there are; helpers that wake
+// after it take nothing of it, so what a run captured is never touched again.
+TEST(Pool, RunsEndWithTheirJobs) {
+    Pool pool(8);
+    for (int round = 0; round < 500; ++round) {
+        std::vector<int> seen(3, 0);  // a fresh capture every run
+        pool.run(3, [&](int i) { ++seen[std::size_t(i)]; });
+        EXPECT_EQ(seen, std::vector<int>(3, 1));
     }
 }
 
