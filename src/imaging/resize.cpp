@@ -4,9 +4,10 @@
 // by the scale, when reducing, so that a reduction averages every source pixel.
 // Grey images stay in one 8-bit channel (a8) so their values stay exact; RGBA
 // is filtered premultiplied, so fully transparent pixels lend no colour.
-// A bilinear enlargement of grey or RGB pixels, the view's every paint, runs in
-// fixed point of our own instead, with the same arithmetic and so the same
-// pixels, at a fraction of the convolution's cost.
+// Bilinear resampling of grey or RGB pixels, the view's every paint, runs in
+// fixed point of our own instead, with the same arithmetic and filter tables and
+// so the same pixels, at a fraction of the convolution's cost: an enlargement
+// with two taps and SSE2 for the rows, a reduction with pixman's wider tables.
 
 #include <pixman.h>
 
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -249,7 +251,47 @@ Surface resample_axis(const Surface& src, bool across, int full, int x_offset, i
     return dst;
 }
 
-// One output position of the bilinear enlargement on one axis: the two source
+// The taps of positions [offset, offset + count) of one axis resampled from `size`
+// to `full` pixels with pixman's own filter table for that scale, placed as its
+// separable convolution places them: `width` source indices (edges repeated
+// outward) and 16.16 weights per position.
+struct AxisTaps {
+    int width = 0;
+    std::vector<int> index;
+    std::vector<int> weight;
+};
+
+AxisTaps convolution_taps(int size, int full, int offset, int count, Filter filter) {
+    const double scale = static_cast<double>(size) / full;
+    int n_params = 0;
+    const auto params = axis_filter(true, scale, filter, &n_params);
+    AxisTaps taps;
+    taps.width = pixman_fixed_to_int(params.get()[0]);
+    const int phase_shift = 16 - pixman_fixed_to_int(params.get()[2]);
+    const pixman_fixed_t* table = params.get() + 4;
+    const std::int64_t x_off =
+        ((static_cast<std::int64_t>(taps.width) << 16) - pixman_fixed_1) >> 1;
+    const std::int64_t step = pixman_double_to_fixed(scale);
+    const std::int64_t first =
+        (step * ((static_cast<std::int64_t>(offset) << 16) + 0x8000) + 0x8000) >> 16;
+    taps.index.resize(static_cast<std::size_t>(count) * taps.width);
+    taps.weight.resize(taps.index.size());
+    for (int k = 0; k < count; ++k) {
+        const std::int64_t v = first + step * k;
+        const std::int64_t x =
+            ((v >> phase_shift) << phase_shift) + ((std::int64_t{1} << phase_shift) >> 1);
+        const int phase = static_cast<int>((x & 0xffff) >> phase_shift);
+        const int x1 = static_cast<int>((x - pixman_fixed_e - x_off) >> 16);
+        for (int j = 0; j < taps.width; ++j) {
+            const std::size_t at = static_cast<std::size_t>(k) * taps.width + j;
+            taps.index[at] = std::clamp(x1 + j, 0, size - 1);
+            taps.weight[at] = table[static_cast<std::size_t>(phase) * taps.width + j];
+        }
+    }
+    return taps;
+}
+
+// One output position of a bilinear enlargement on one axis: the two source
 // pixels (as indices) and the left one's weight in 1/512ths (the right one has
 // the rest).
 struct Tap {
@@ -258,29 +300,17 @@ struct Tap {
     int weight = 0;
 };
 
-// The taps of positions [offset, offset + count) of an enlargement from `size`
-// to `full` pixels, as pixman's separable convolution with a linear kernel and
-// 2^subsample_bits phases places them: the scale in 16.16 fixed point, the
-// first pixel centre transformed with rounding, the next ones a scale step
-// apart, each rounded to the middle of its phase, edges repeated outward. Its
-// weights are multiples of 1/512, so they are exact here.
-std::vector<Tap> bilinear_taps(int size, int full, int offset, int count) {
-    static_assert(subsample_bits == 8);
-    const std::int64_t step = pixman_double_to_fixed(static_cast<double>(size) / full);
-    const std::int64_t first =
-        (step * ((static_cast<std::int64_t>(offset) << 16) + 0x8000) + 0x8000) >> 16;
-    std::vector<Tap> taps(static_cast<std::size_t>(count));
-    for (int k = 0; k < count; ++k) {
-        const std::int64_t v = first + step * k;
-        const std::int64_t x = (v & ~std::int64_t{0xff}) + 0x80;
-        const int phase = static_cast<int>((v >> 8) & 0xff);
-        const int x1 = static_cast<int>((x - 1 - 0x8000) >> 16);
-        // The left weight at the phase's middle (2 × phase + 1) / 512 past a centre.
-        const int weight = phase < 128 ? 255 - 2 * phase : 767 - 2 * phase;
-        taps[static_cast<std::size_t>(k)] = {std::clamp(x1, 0, size - 1),
-                                             std::clamp(x1 + 1, 0, size - 1), weight};
+// The taps of an enlargement, whose filter has two taps at weights that are whole
+// 1/512ths (phases in the middle of 1/256ths of a pixel); none when it has not.
+std::optional<std::vector<Tap>> two_taps(const AxisTaps& taps) {
+    if (taps.width != 2) return std::nullopt;
+    std::vector<Tap> out(taps.index.size() / 2);
+    for (std::size_t k = 0; k < out.size(); ++k) {
+        const int w = taps.weight[2 * k];
+        if (w % 128 != 0 || w + taps.weight[2 * k + 1] != pixman_fixed_1) return std::nullopt;
+        out[k] = {taps.index[2 * k], taps.index[2 * k + 1], w / 128};
     }
-    return taps;
+    return out;
 }
 
 // (a × w + b × (512 − w) + 256) / 512 for `n` channel values: pixman's rounding
@@ -325,19 +355,17 @@ void mix_across(std::uint8_t* out, const std::uint8_t* row, const std::vector<Ta
     }
 }
 
-// The part `window` of the bilinear enlargement of a grey or RGB image to w × h
-// (neither axis reduced): across, then down, each pass rounded to 8 bits, the
-// source rows enlarged across once each and the two in use kept.
-Image enlarge_bilinear(const Image& image, int w, int h, const Box& window) {
+// The part `window` of a bilinear enlargement of a grey or RGB image (neither axis
+// reduced) with the taps of its resampled axes: across, then down, each pass
+// rounded to 8 bits, the source rows enlarged across once each and the two in use
+// kept.
+Image enlarge_bilinear(const Image& image, const std::vector<Tap>& cols,
+                       const std::vector<Tap>& rows, const Box& window) {
     const int c = image.channels;
     const int out_w = window.x1 - window.x0;
     const int out_h = window.y1 - window.y0;
-    const bool across = w != image.width;
-    const bool down = h != image.height;
-    const std::vector<Tap> cols =
-        across ? bilinear_taps(image.width, w, window.x0, out_w) : std::vector<Tap>();
-    const std::vector<Tap> rows =
-        down ? bilinear_taps(image.height, h, window.y0, out_h) : std::vector<Tap>();
+    const bool across = !cols.empty();
+    const bool down = !rows.empty();
     const std::size_t line = static_cast<std::size_t>(out_w) * c;
     Image out(out_w, out_h, c);
     in_bands(static_cast<long>(out_w) * out_h, out_h, [&](int y0, int y1) {
@@ -369,6 +397,75 @@ Image enlarge_bilinear(const Image& image, int w, int h, const Box& window) {
             const std::uint8_t* a = source(t.left, -1);
             const std::uint8_t* b = source(t.right, t.left);
             mix_rows(dst, a, b, t.weight, line);
+        }
+    });
+    return out;
+}
+
+// pixman's rounding of a 16.16 sum to 8 bits.
+inline std::uint8_t to_level(std::int64_t sum) {
+    return static_cast<std::uint8_t>(std::clamp<std::int64_t>((sum + 0x8000) >> 16, 0, 255));
+}
+
+// The part `window` of the bilinear resampling of a grey or RGB image with the
+// taps of its resampled axes: pixman's separable convolution (across, then down,
+// each pass rounded to 8 bits) with its own filter tables, on the pixels as they
+// are, without its 32-bit surfaces.
+Image convolve_bilinear(const Image& image, const AxisTaps& cols, const AxisTaps& rows,
+                        const Box& window) {
+    const int c = image.channels;
+    const int out_w = window.x1 - window.x0;
+    const int out_h = window.y1 - window.y0;
+    const bool across = cols.width > 0;
+    const bool down = rows.width > 0;
+    const std::size_t line = static_cast<std::size_t>(out_w) * c;
+    // Source row `y` resampled across into `out`.
+    const auto across_row = [&](int y, std::uint8_t* out) {
+        const std::uint8_t* row = image.row(y);
+        if (!across) {
+            std::memcpy(out, row + static_cast<std::size_t>(window.x0) * c, line);
+            return;
+        }
+        for (int k = 0; k < out_w; ++k) {
+            const int* index = &cols.index[static_cast<std::size_t>(k) * cols.width];
+            const int* weight = &cols.weight[static_cast<std::size_t>(k) * cols.width];
+            for (int ch = 0; ch < c; ++ch) {
+                std::int64_t sum = 0;
+                for (int j = 0; j < cols.width; ++j)
+                    sum +=
+                        std::int64_t{row[static_cast<std::size_t>(index[j]) * c + ch]} * weight[j];
+                out[static_cast<std::size_t>(k) * c + ch] = to_level(sum);
+            }
+        }
+    };
+    Image out(out_w, out_h, c);
+    in_bands(static_cast<long>(out_w) * out_h, out_h, [&](int y0, int y1) {
+        if (y1 == y0) return;
+        if (!down) {
+            for (int y = y0; y < y1; ++y) across_row(window.y0 + y, out.row(y));
+            return;
+        }
+        // The source rows this band reads, resampled across once each.
+        const auto first = rows.index.begin() + static_cast<std::ptrdiff_t>(y0) * rows.width;
+        const auto last = rows.index.begin() + static_cast<std::ptrdiff_t>(y1) * rows.width;
+        const int lo = *std::min_element(first, last);
+        const int hi = *std::max_element(first, last);
+        std::vector<std::uint8_t> resampled(static_cast<std::size_t>(hi - lo + 1) * line);
+        for (int y = lo; y <= hi; ++y)
+            across_row(y, resampled.data() + static_cast<std::size_t>(y - lo) * line);
+        std::vector<std::int64_t> sum(line);
+        for (int y = y0; y < y1; ++y) {
+            std::fill(sum.begin(), sum.end(), 0);
+            for (int j = 0; j < rows.width; ++j) {
+                const std::size_t at = static_cast<std::size_t>(y) * rows.width + j;
+                const int weight = rows.weight[at];
+                if (weight == 0) continue;
+                const std::uint8_t* src =
+                    resampled.data() + static_cast<std::size_t>(rows.index[at] - lo) * line;
+                for (std::size_t i = 0; i < line; ++i) sum[i] += std::int64_t{src[i]} * weight;
+            }
+            std::uint8_t* dst = out.row(y);
+            for (std::size_t i = 0; i < line; ++i) dst[i] = to_level(sum[i]);
         }
     });
     return out;
@@ -412,9 +509,15 @@ Image resize_window(const Image& image, int w, int h, const Box& window, Filter 
     // the same on both, so at least one pass runs.
     const bool across = w != image.width;
     const bool down = h != image.height;
-    if (filter == Filter::Bilinear && image.channels != 4 && w >= image.width &&
-        h >= image.height) {
-        return enlarge_bilinear(image, w, h, window);
+    if (filter == Filter::Bilinear && image.channels != 4) {
+        const AxisTaps cols =
+            across ? convolution_taps(image.width, w, window.x0, out_w, filter) : AxisTaps();
+        const AxisTaps rows =
+            down ? convolution_taps(image.height, h, window.y0, out_h, filter) : AxisTaps();
+        const auto cols2 = across ? two_taps(cols) : std::vector<Tap>();
+        const auto rows2 = down ? two_taps(rows) : std::vector<Tap>();
+        if (cols2 && rows2) return enlarge_bilinear(image, *cols2, *rows2, window);
+        return convolve_bilinear(image, cols, rows, window);
     }
     Surface src =
         to_surface(across ? image : crop(image, Box{window.x0, 0, window.x1, image.height}));
