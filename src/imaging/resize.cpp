@@ -4,13 +4,23 @@
 // by the scale, when reducing, so that a reduction averages every source pixel.
 // Grey images stay in one 8-bit channel (a8) so their values stay exact; RGBA
 // is filtered premultiplied, so fully transparent pixels lend no colour.
+// Bilinear resampling of grey or RGB pixels, the view's every paint, runs in
+// fixed point of our own instead, with the same arithmetic and filter tables and
+// so the same pixels, at a fraction of the convolution's cost: an enlargement
+// with two taps and SSE2 for the rows, a reduction with pixman's wider tables.
 
 #include <pixman.h>
 
+#if QV_SIMD
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -185,32 +195,37 @@ bool composite_band(const Surface& src, Surface& dst, const Sampling& sampling, 
     return true;
 }
 
-// Pixman's convolution costs tens of nanoseconds a pixel, so large images are
-// split into bands of rows, one thread each.
-void composite(const Surface& src, Surface& dst, const Sampling& sampling) {
+// Runs band(y0, y1) over row bands of a `rows`-row destination of `pixels`
+// pixels: one band per 2^16 pixels, at most four, one thread each.
+template <class Band>
+void in_bands(long pixels, int rows, Band&& band) {
     constexpr long pixels_per_band = 1L << 16;
-    const long pixels = static_cast<long>(dst.width) * dst.height;
     const long hardware = std::max(1u, std::thread::hardware_concurrency());
     const int bands =
         static_cast<int>(std::clamp(pixels / pixels_per_band, 1L, std::min(4L, hardware)));
-    std::vector<char> ok(static_cast<std::size_t>(bands), 0);
-    const auto run = [&](int band) {
-        const int y0 = static_cast<int>(static_cast<long>(dst.height) * band / bands);
-        const int y1 = static_cast<int>(static_cast<long>(dst.height) * (band + 1) / bands);
-        ok[static_cast<std::size_t>(band)] =
-            y1 == y0 || composite_band(src, dst, sampling, y0, y1 - y0);
+    const auto run = [&](int b) {
+        band(static_cast<int>(static_cast<long>(rows) * b / bands),
+             static_cast<int>(static_cast<long>(rows) * (b + 1) / bands));
     };
-    {
-        std::vector<std::jthread> helpers;
-        for (int band = 1; band < bands; ++band) {
-            try {
-                helpers.emplace_back(run, band);
-            } catch (const std::system_error&) {
-                run(band);  // no thread to spare: this one does the band
-            }
+    std::vector<std::jthread> helpers;
+    for (int b = 1; b < bands; ++b) {
+        try {
+            helpers.emplace_back(run, b);
+        } catch (const std::system_error&) {
+            run(b);  // no thread to spare: this one does the band
         }
-        run(0);
     }
+    run(0);
+}
+
+// Pixman's convolution costs tens of nanoseconds a pixel, so large images are
+// split into bands of rows.
+void composite(const Surface& src, Surface& dst, const Sampling& sampling) {
+    std::vector<char> ok(static_cast<std::size_t>(dst.height) + 1, 1);
+    in_bands(static_cast<long>(dst.width) * dst.height, dst.height, [&](int y0, int y1) {
+        ok[static_cast<std::size_t>(y0)] =
+            y1 == y0 || composite_band(src, dst, sampling, y0, y1 - y0);
+    });
     if (std::find(ok.begin(), ok.end(), 0) != ok.end()) {
         throw ImageError(fmt::format("cannot resample to {} x {} pixels", dst.width, dst.height));
     }
@@ -234,6 +249,226 @@ Surface resample_axis(const Surface& src, bool across, int full, int x_offset, i
     Surface dst(out_w, out_h, src.format);
     composite(src, dst, sampling);
     return dst;
+}
+
+// The taps of positions [offset, offset + count) of one axis resampled from `size`
+// to `full` pixels with pixman's own filter table for that scale, placed as its
+// separable convolution places them: `width` source indices (edges repeated
+// outward) and 16.16 weights per position.
+struct AxisTaps {
+    int width = 0;
+    std::vector<int> index;
+    std::vector<int> weight;
+};
+
+AxisTaps convolution_taps(int size, int full, int offset, int count, Filter filter) {
+    const double scale = static_cast<double>(size) / full;
+    int n_params = 0;
+    const auto params = axis_filter(true, scale, filter, &n_params);
+    AxisTaps taps;
+    taps.width = pixman_fixed_to_int(params.get()[0]);
+    const int phase_shift = 16 - pixman_fixed_to_int(params.get()[2]);
+    const pixman_fixed_t* table = params.get() + 4;
+    const std::int64_t x_off =
+        ((static_cast<std::int64_t>(taps.width) << 16) - pixman_fixed_1) >> 1;
+    const std::int64_t step = pixman_double_to_fixed(scale);
+    const std::int64_t first =
+        (step * ((static_cast<std::int64_t>(offset) << 16) + 0x8000) + 0x8000) >> 16;
+    taps.index.resize(static_cast<std::size_t>(count) * taps.width);
+    taps.weight.resize(taps.index.size());
+    for (int k = 0; k < count; ++k) {
+        const std::int64_t v = first + step * k;
+        const std::int64_t x =
+            ((v >> phase_shift) << phase_shift) + ((std::int64_t{1} << phase_shift) >> 1);
+        const int phase = static_cast<int>((x & 0xffff) >> phase_shift);
+        const int x1 = static_cast<int>((x - pixman_fixed_e - x_off) >> 16);
+        for (int j = 0; j < taps.width; ++j) {
+            const std::size_t at = static_cast<std::size_t>(k) * taps.width + j;
+            taps.index[at] = std::clamp(x1 + j, 0, size - 1);
+            taps.weight[at] = table[static_cast<std::size_t>(phase) * taps.width + j];
+        }
+    }
+    return taps;
+}
+
+// One output position of a bilinear enlargement on one axis: the two source
+// pixels (as indices) and the left one's weight in 1/512ths (the right one has
+// the rest).
+struct Tap {
+    int left = 0;
+    int right = 0;
+    int weight = 0;
+};
+
+// The taps of an enlargement, whose filter has two taps at weights that are whole
+// 1/512ths (phases in the middle of 1/256ths of a pixel); none when it has not.
+std::optional<std::vector<Tap>> two_taps(const AxisTaps& taps) {
+    if (taps.width != 2) return std::nullopt;
+    std::vector<Tap> out(taps.index.size() / 2);
+    for (std::size_t k = 0; k < out.size(); ++k) {
+        const int w = taps.weight[2 * k];
+        if (w % 128 != 0 || w + taps.weight[2 * k + 1] != pixman_fixed_1) return std::nullopt;
+        out[k] = {taps.index[2 * k], taps.index[2 * k + 1], w / 128};
+    }
+    return out;
+}
+
+// (a × w + b × (512 − w) + 256) / 512 for `n` channel values: pixman's rounding
+// of a two-tap sum in 16.16.
+inline std::uint8_t mix(unsigned a, unsigned b, unsigned w) {
+    return static_cast<std::uint8_t>((a * w + b * (512 - w) + 256) >> 9);
+}
+
+void mix_rows(std::uint8_t* out, const std::uint8_t* a, const std::uint8_t* b, int w,
+              std::size_t n) {
+    std::size_t i = 0;
+#if QV_SIMD
+    // Eight values a step: a and b interleaved as 16-bit pairs, one multiply-add
+    // with the weight pair.
+    const __m128i weights = _mm_set1_epi32((512 - w) << 16 | w);
+    const __m128i round = _mm_set1_epi32(256);
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        const auto half = [&](__m128i a16, __m128i b16) {
+            const __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(a16, b16), weights);
+            const __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(a16, b16), weights);
+            return _mm_packs_epi32(_mm_srli_epi32(_mm_add_epi32(lo, round), 9),
+                                   _mm_srli_epi32(_mm_add_epi32(hi, round), 9));
+        };
+        const __m128i low = half(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero));
+        const __m128i high = half(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vb, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; i < n; ++i) out[i] = mix(a[i], b[i], static_cast<unsigned>(w));
+}
+
+// One source row enlarged across: `channels` values per pixel, one tap per output pixel.
+template <int C>
+void mix_across(std::uint8_t* out, const std::uint8_t* row, const std::vector<Tap>& taps) {
+    for (const Tap& t : taps) {
+        const std::uint8_t* a = row + static_cast<std::size_t>(t.left) * C;
+        const std::uint8_t* b = row + static_cast<std::size_t>(t.right) * C;
+        for (int k = 0; k < C; ++k) *out++ = mix(a[k], b[k], static_cast<unsigned>(t.weight));
+    }
+}
+
+// The part `window` of a bilinear enlargement of a grey or RGB image (neither axis
+// reduced) with the taps of its resampled axes: across, then down, each pass
+// rounded to 8 bits, the source rows enlarged across once each and the two in use
+// kept.
+Image enlarge_bilinear(const Image& image, const std::vector<Tap>& cols,
+                       const std::vector<Tap>& rows, const Box& window) {
+    const int c = image.channels;
+    const int out_w = window.x1 - window.x0;
+    const int out_h = window.y1 - window.y0;
+    const bool across = !cols.empty();
+    const bool down = !rows.empty();
+    const std::size_t line = static_cast<std::size_t>(out_w) * c;
+    Image out(out_w, out_h, c);
+    in_bands(static_cast<long>(out_w) * out_h, out_h, [&](int y0, int y1) {
+        // Source row `y` enlarged across, in one of two kept lines; the one
+        // holding `keep` stays.
+        std::vector<std::uint8_t> held[2] = {std::vector<std::uint8_t>(across ? line : 0),
+                                             std::vector<std::uint8_t>(across ? line : 0)};
+        int held_row[2] = {-1, -1};
+        const auto source = [&](int y, int keep) -> const std::uint8_t* {
+            if (!across) return image.row(y) + static_cast<std::size_t>(window.x0) * c;
+            for (int k = 0; k < 2; ++k)
+                if (held_row[k] == y) return held[k].data();
+            const int k = held_row[0] == keep ? 1 : 0;
+            held_row[k] = y;
+            if (c == 1) {
+                mix_across<1>(held[k].data(), image.row(y), cols);
+            } else {
+                mix_across<3>(held[k].data(), image.row(y), cols);
+            }
+            return held[k].data();
+        };
+        for (int y = y0; y < y1; ++y) {
+            std::uint8_t* dst = out.row(y);
+            if (!down) {
+                std::memcpy(dst, source(window.y0 + y, -1), line);
+                continue;
+            }
+            const Tap& t = rows[static_cast<std::size_t>(y)];
+            const std::uint8_t* a = source(t.left, -1);
+            const std::uint8_t* b = source(t.right, t.left);
+            mix_rows(dst, a, b, t.weight, line);
+        }
+    });
+    return out;
+}
+
+// pixman's rounding of a 16.16 sum to 8 bits.
+inline std::uint8_t to_level(std::int64_t sum) {
+    return static_cast<std::uint8_t>(std::clamp<std::int64_t>((sum + 0x8000) >> 16, 0, 255));
+}
+
+// The part `window` of the bilinear resampling of a grey or RGB image with the
+// taps of its resampled axes: pixman's separable convolution (across, then down,
+// each pass rounded to 8 bits) with its own filter tables, on the pixels as they
+// are, without its 32-bit surfaces.
+Image convolve_bilinear(const Image& image, const AxisTaps& cols, const AxisTaps& rows,
+                        const Box& window) {
+    const int c = image.channels;
+    const int out_w = window.x1 - window.x0;
+    const int out_h = window.y1 - window.y0;
+    const bool across = cols.width > 0;
+    const bool down = rows.width > 0;
+    const std::size_t line = static_cast<std::size_t>(out_w) * c;
+    // Source row `y` resampled across into `out`.
+    const auto across_row = [&](int y, std::uint8_t* out) {
+        const std::uint8_t* row = image.row(y);
+        if (!across) {
+            std::memcpy(out, row + static_cast<std::size_t>(window.x0) * c, line);
+            return;
+        }
+        for (int k = 0; k < out_w; ++k) {
+            const int* index = &cols.index[static_cast<std::size_t>(k) * cols.width];
+            const int* weight = &cols.weight[static_cast<std::size_t>(k) * cols.width];
+            for (int ch = 0; ch < c; ++ch) {
+                std::int64_t sum = 0;
+                for (int j = 0; j < cols.width; ++j)
+                    sum +=
+                        std::int64_t{row[static_cast<std::size_t>(index[j]) * c + ch]} * weight[j];
+                out[static_cast<std::size_t>(k) * c + ch] = to_level(sum);
+            }
+        }
+    };
+    Image out(out_w, out_h, c);
+    in_bands(static_cast<long>(out_w) * out_h, out_h, [&](int y0, int y1) {
+        if (y1 == y0) return;
+        if (!down) {
+            for (int y = y0; y < y1; ++y) across_row(window.y0 + y, out.row(y));
+            return;
+        }
+        // The source rows this band reads, resampled across once each.
+        const auto first = rows.index.begin() + static_cast<std::ptrdiff_t>(y0) * rows.width;
+        const auto last = rows.index.begin() + static_cast<std::ptrdiff_t>(y1) * rows.width;
+        const int lo = *std::min_element(first, last);
+        const int hi = *std::max_element(first, last);
+        std::vector<std::uint8_t> resampled(static_cast<std::size_t>(hi - lo + 1) * line);
+        for (int y = lo; y <= hi; ++y)
+            across_row(y, resampled.data() + static_cast<std::size_t>(y - lo) * line);
+        std::vector<std::int64_t> sum(line);
+        for (int y = y0; y < y1; ++y) {
+            std::fill(sum.begin(), sum.end(), 0);
+            for (int j = 0; j < rows.width; ++j) {
+                const std::size_t at = static_cast<std::size_t>(y) * rows.width + j;
+                const int weight = rows.weight[at];
+                if (weight == 0) continue;
+                const std::uint8_t* src =
+                    resampled.data() + static_cast<std::size_t>(rows.index[at] - lo) * line;
+                for (std::size_t i = 0; i < line; ++i) sum[i] += std::int64_t{src[i]} * weight;
+            }
+            std::uint8_t* dst = out.row(y);
+            for (std::size_t i = 0; i < line; ++i) dst[i] = to_level(sum[i]);
+        }
+    });
+    return out;
 }
 
 }  // namespace
@@ -274,6 +509,16 @@ Image resize_window(const Image& image, int w, int h, const Box& window, Filter 
     // the same on both, so at least one pass runs.
     const bool across = w != image.width;
     const bool down = h != image.height;
+    if (filter == Filter::Bilinear && image.channels != 4) {
+        const AxisTaps cols =
+            across ? convolution_taps(image.width, w, window.x0, out_w, filter) : AxisTaps();
+        const AxisTaps rows =
+            down ? convolution_taps(image.height, h, window.y0, out_h, filter) : AxisTaps();
+        const auto cols2 = across ? two_taps(cols) : std::vector<Tap>();
+        const auto rows2 = down ? two_taps(rows) : std::vector<Tap>();
+        if (cols2 && rows2) return enlarge_bilinear(image, *cols2, *rows2, window);
+        return convolve_bilinear(image, cols, rows, window);
+    }
     Surface src =
         to_surface(across ? image : crop(image, Box{window.x0, 0, window.x1, image.height}));
     if (across) {

@@ -93,6 +93,8 @@ class ExploreView {
     bool polling() const { return render_poll_.armed(); }
     bool animating() const { return anim_job_.armed(); }
     int phase() const { return phase_; }
+    /// Pictures put on the canvas so far.
+    int paints() const { return paints_; }
     /// Requests handed to the renderer client so far.
     int requests() const { return requests_; }
 
@@ -101,7 +103,7 @@ class ExploreView {
     void arm_poll();
     void paint_preview(const RenderKey& key, int w, int h, double el);
     void paint_finished(const RenderKey& key, int w, int h, bool shortcut);
-    /// Shows `picture` stretched to w × h as the only item of the canvas.
+    /// Shows `picture` stretched to w × h as the canvas's picture, under nothing else.
     void show_picture(const imaging::Image& picture, int w, int h);
     void text(double x, double y, const std::string& anchor, const std::string& text,
               const std::optional<int>& font_size);
@@ -122,6 +124,7 @@ class ExploreView {
     std::optional<tk::Photo> img_;
     std::optional<std::pair<int, int>> view_size_;
     int requests_ = 0;
+    int paints_ = 0;
 
     int phase_ = 0;
     tk::After anim_job_;

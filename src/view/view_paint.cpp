@@ -14,6 +14,9 @@ namespace {
 const char* const PREPARING = "Preparing CPU view • numerical results are current";
 const char* const UNAVAILABLE =
     "Display unavailable • cached silhouette shown. Change view to retry.";
+// Tags of the picture item, kept from paint to paint, and of what is drawn over it.
+const char* const PICTURE_TAG = "picture";
+const char* const OVERLAY_TAG = "overlay";
 
 }  // namespace
 
@@ -26,9 +29,16 @@ void ExploreView::show_picture(const imaging::Image& picture, int w, int h) {
     }
     tk::Interp& tk = window_.tk();
     if (!img_) img_.emplace(tk);
+    // The photo and its canvas item stay and take the new pixels in place: making
+    // the item again costs Tk a new copy of the whole picture for the display.
     img_->put_rgb(fitted->pixels.data(), fitted->width, fitted->height);
-    tk.call(widgets_.view, "delete", "all");
-    tk.call(widgets_.view, "create", "image", 0, 0, "-anchor", "nw", "-image", img_->name());
+    tk.call(widgets_.view, "delete", OVERLAY_TAG);
+    if (tk.call(widgets_.view, "find", "withtag", PICTURE_TAG).list(tk.raw()).empty()) {
+        tk.call(widgets_.view, "delete", "all");
+        tk.call(widgets_.view, "create", "image", 0, 0, "-anchor", "nw", "-image", img_->name(),
+                "-tags", PICTURE_TAG);
+    }
+    ++paints_;
 }
 
 void ExploreView::text(double x, double y, const std::string& anchor, const std::string& content,
@@ -37,16 +47,16 @@ void ExploreView::text(double x, double y, const std::string& anchor, const std:
     const std::string& fg = window_.palette().fg;
     if (font_size)
         tk.call(widgets_.view, "create", "text", x, y, "-anchor", anchor, "-fill", fg, "-text",
-                content, "-font",
+                content, "-tags", OVERLAY_TAG, "-font",
                 std::vector<std::string>{"TkDefaultFont", std::to_string(*font_size)});
     else
         tk.call(widgets_.view, "create", "text", x, y, "-anchor", anchor, "-fill", fg, "-text",
-                content);
+                content, "-tags", OVERLAY_TAG);
 }
 
 void ExploreView::line(double x0, double y0, double x1, double y1, int width) {
     window_.tk().call(widgets_.view, "create", "line", x0, y0, x1, y1, "-fill",
-                      window_.palette().fg, "-width", width);
+                      window_.palette().fg, "-width", width, "-tags", OVERLAY_TAG);
 }
 
 void ExploreView::paint_preview(const RenderKey& key, int w, int h, double el) {

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <random>
+
 #include "imaging/image.hpp"
 
 namespace imaging {
@@ -102,6 +107,78 @@ TEST(Resize, LargeImagesSplitIntoBandsGiveTheSamePixels) {
             for (int y = 0; y < part.height; ++y) {
                 ASSERT_EQ(part.row(y)[150], one.row(y + 100)[0])
                     << filter_name(f) << " window row " << y;
+            }
+        }
+    }
+}
+
+// Bilinear on pixel centres, the edge pixels repeated outward, in doubles.
+Image plain_bilinear(const Image& image, int w, int h, const Box& window) {
+    const auto taps = [](int x, int size, int full, int& i0, int& i1, double& t) {
+        const double pos = (x + 0.5) * size / full - 0.5;
+        const double f = std::floor(pos);
+        t = pos - f;
+        i0 = std::clamp(static_cast<int>(f), 0, size - 1);
+        i1 = std::clamp(static_cast<int>(f) + 1, 0, size - 1);
+    };
+    const int c = image.channels;
+    Image out(window.x1 - window.x0, window.y1 - window.y0, c);
+    for (int y = window.y0; y < window.y1; ++y) {
+        int y0, y1;
+        double ty;
+        taps(y, image.height, h, y0, y1, ty);
+        for (int x = window.x0; x < window.x1; ++x) {
+            int x0, x1;
+            double tx;
+            taps(x, image.width, w, x0, x1, tx);
+            for (int k = 0; k < c; ++k) {
+                const auto at = [&](int xx, int yy) { return image.row(yy)[xx * c + k]; };
+                const double top = at(x0, y0) * (1 - tx) + at(x1, y0) * tx;
+                const double bottom = at(x0, y1) * (1 - tx) + at(x1, y1) * tx;
+                out.row(y - window.y0)[(x - window.x0) * c + k] =
+                    static_cast<std::uint8_t>(std::lround(top * (1 - ty) + bottom * ty));
+            }
+        }
+    }
+    return out;
+}
+
+// Sample points fall on the middle of 1/256-pixel phases and the first axis is
+// rounded to 8 bits before the second: each costs up to half a level where
+// neighbours differ by the full 255, so a checkerboard, every neighbour a full
+// step away, may land 2 levels off the exact value; this noise stays within 1.
+TEST(Resize, BilinearEnlargementIsThePlainOneWithinALevel) {
+    const struct {
+        int sw, sh, w, h;
+        Box window;
+    } cases[] = {
+        {5, 3, 19, 7, {0, 0, 19, 7}},        // a few pixels, every edge in reach
+        {45, 20, 90, 40, {0, 0, 90, 40}},    // twice, rows wider than a vector step
+        {45, 20, 131, 67, {10, 5, 97, 60}},  // odd scale, a window inside
+        {45, 20, 45, 71, {3, 0, 40, 71}},    // width kept
+        {45, 20, 100, 20, {0, 2, 100, 19}},  // height kept
+        {1, 1, 7, 3, {0, 0, 7, 3}},          // one pixel spread
+    };
+    std::mt19937 rng(12);
+    for (int channels : {1, 3}) {
+        for (const bool noise : {true, false}) {
+            for (const auto& c : cases) {
+                Image image(c.sw, c.sh, channels);
+                for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+                    const std::size_t x = i / channels % c.sw, y = i / channels / c.sw;
+                    image.pixels[i] = noise ? static_cast<std::uint8_t>(rng())
+                                            : static_cast<std::uint8_t>((x + y) % 2 * 255);
+                }
+                const Image got = resize_window(image, c.w, c.h, c.window, Filter::Bilinear);
+                const Image want = plain_bilinear(image, c.w, c.h, c.window);
+                ASSERT_EQ(got.width, want.width);
+                ASSERT_EQ(got.height, want.height);
+                int worst = 0;
+                for (std::size_t i = 0; i < got.pixels.size(); ++i)
+                    worst = std::max(worst, std::abs(got.pixels[i] - want.pixels[i]));
+                EXPECT_LE(worst, noise ? 1 : 2)
+                    << channels << "ch " << (noise ? "noise " : "checker ") << c.sw << "x" << c.sh
+                    << " to " << c.w << "x" << c.h;
             }
         }
     }

@@ -45,22 +45,28 @@ TEST_F(ViewTest, ShadedModelIsRenderedOnceAndPaintedStretchedToTheCanvas) {
     EXPECT_FALSE(view->polling());
 
     // An input that changes nothing the canvas shows repaints nothing.
-    const std::string painted = picture_item();
+    const int painted = view->paints();
+    const std::string item = picture_item();
     window->set("rho", "1.3");
     settle();
 
-    EXPECT_EQ(picture_item(), painted);
-    // Measurements (on at start) and units repaint without a new render.
+    EXPECT_EQ(view->paints(), painted);
+    // Measurements (on at start) and units repaint without a new render, into the
+    // same picture item, with nothing left over from before.
     ASSERT_TRUE(window->flag("measure"));
     EXPECT_EQ(items(widgets().view).size(), 6u);
     window->set_flag("measure", false);
     settle();
-    EXPECT_NE(picture_item(), painted);
+    EXPECT_EQ(view->paints(), painted + 1);
     EXPECT_EQ(items(widgets().view).size(), 1u);
-    const std::string measured = picture_item();
     window->set("units", "US customary");
     settle();
-    EXPECT_NE(picture_item(), measured);
+    EXPECT_EQ(view->paints(), painted + 2);
+    window->set_flag("measure", true);
+    settle();
+    EXPECT_EQ(items(widgets().view).size(), 6u);
+    EXPECT_EQ(items(widgets().view).front().id, item);
+    EXPECT_EQ(picture_item(), item);
     EXPECT_EQ(view->requests(), 1);
 }
 

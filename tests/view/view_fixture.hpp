@@ -124,7 +124,7 @@ class ViewTest : public ::testing::Test {
             if (item.type == "text") out.push_back(item.text);
         return out;
     }
-    /// The id of the picture item on the view canvas (a new one after each repaint).
+    /// The id of the picture item on the view canvas.
     std::string picture_item() {
         for (const auto& item : items(widgets().view))
             if (item.type == "image") return item.id;

@@ -47,8 +47,9 @@ bool have_sample(benchmark::State& state) {
     return false;
 }
 
-// Args: display mode (index into MODES), threads (1 = reference path, 0 = all).
-void BM_Render(benchmark::State& state) {
+// Renders at w × h; args: display mode (index into MODES), threads (1 = reference path,
+// 0 = all).
+void render_loop(benchmark::State& state, int w, int h) {
     if (!have_sample(state)) return;
     const std::string mode = MODES[state.range(0)];
     cpu_viewer::Viewer viewer(*sample().core, int(state.range(1)));
@@ -58,13 +59,27 @@ void BM_Render(benchmark::State& state) {
     std::size_t faces = 0;
     for (const auto& part : viewer.parts) faces += part.faces.size();
     for (auto _ : state) {
-        auto out = viewer.render(sample().code, mode, 1.0, false, {700, 466});
+        auto out = viewer.render(sample().code, mode, 1.0, false, {w, h});
         benchmark::DoNotOptimize(out.image.pixels.data());
     }
     state.SetLabel(sample().code + " " + mode + ", " + std::to_string(faces) + " triangles");
 }
+
+void BM_Render(benchmark::State& state) {
+    render_loop(state, 700, 466);
+}
 BENCHMARK(BM_Render)
     ->ArgsProduct({{0, 1, 2, 3}, {1, 0}})
+    ->ArgNames({"mode", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A large canvas, where the threads must pay.
+void BM_Render_1400x932(benchmark::State& state) {
+    render_loop(state, 1400, 932);
+}
+BENCHMARK(BM_Render_1400x932)
+    ->ArgsProduct({{1, 2}, {1, 0}})
     ->ArgNames({"mode", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -1,14 +1,16 @@
 #include "view/cpu_viewer/raster.hpp"
 
+#if QV_SIMD
 #include <emmintrin.h>
+#endif
 
 #include <atomic>
-#include <barrier>
 #include <cstddef>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 #include "view/cpu_viewer/scan.hpp"
 
@@ -35,31 +37,37 @@ struct Texels {
 // Offset of the nearest texel with repeating coordinates; v = 0 is the picture's bottom
 // row. −1 for coordinates that are not finite.
 inline std::ptrdiff_t texel(const Texels& tex, double u, double v) {
+#if QV_SIMD
     const __m128d uv = _mm_set_pd(v, u);
     const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), uv);
-    if (_mm_movemask_pd(_mm_cmplt_pd(magnitude, _mm_set1_pd(1e9))) != 3) [[unlikely]] {
-        if (!std::isfinite(u) || !std::isfinite(v)) return -1;
-        const double fu = u - scan::floor_of(u);
-        const double fv = v - scan::floor_of(v);
-        const int col = int(std::min(double(tex.width - 1), scan::floor_of(fu * tex.width)));
-        const int row =
-            int(std::min(double(tex.height - 1), scan::floor_of((1.0 - fv) * tex.height)));
+    if (_mm_movemask_pd(_mm_cmplt_pd(magnitude, _mm_set1_pd(1e9))) == 3) [[likely]] {
+        // Both at once, with the same operations as below: (u − ⌊u⌋) × width and
+        // (1 − (v − ⌊v⌋)) × height, neither below 0, so their floor is their truncation;
+        // the clamp to the last column and row comes first, which changes no whole part.
+        const __m128d t = _mm_cvtepi32_pd(_mm_cvttpd_epi32(uv));
+        const __m128d fraction =
+            _mm_sub_pd(uv, _mm_sub_pd(t, _mm_and_pd(_mm_cmplt_pd(uv, t), _mm_set1_pd(1.0))));
+        const __m128d span =
+            _mm_add_pd(_mm_set_pd(1.0, 0.0), _mm_mul_pd(fraction, _mm_set_pd(-1.0, 1.0)));
+        const __m128d scaled = _mm_min_pd(_mm_mul_pd(span, _mm_set_pd(tex.height, tex.width)),
+                                          _mm_set_pd(tex.height - 1, tex.width - 1));
+        const __m128i cell = _mm_cvttpd_epi32(scaled);
+        const int col = _mm_cvtsi128_si32(cell);
+        const int row = _mm_cvtsi128_si32(_mm_shuffle_epi32(cell, 1));
         return (std::ptrdiff_t(row) * tex.width + col) * 4;
     }
-    // Both at once, with the same operations: (u − ⌊u⌋) × width and (1 − (v − ⌊v⌋)) ×
-    // height, neither below 0, so their floor is their truncation; the clamp to the last
-    // column and row comes first, which changes no whole part.
-    const __m128d t = _mm_cvtepi32_pd(_mm_cvttpd_epi32(uv));
-    const __m128d fraction =
-        _mm_sub_pd(uv, _mm_sub_pd(t, _mm_and_pd(_mm_cmplt_pd(uv, t), _mm_set1_pd(1.0))));
-    const __m128d span =
-        _mm_add_pd(_mm_set_pd(1.0, 0.0), _mm_mul_pd(fraction, _mm_set_pd(-1.0, 1.0)));
-    const __m128d scaled = _mm_min_pd(_mm_mul_pd(span, _mm_set_pd(tex.height, tex.width)),
-                                      _mm_set_pd(tex.height - 1, tex.width - 1));
-    const __m128i cell = _mm_cvttpd_epi32(scaled);
-    const int col = _mm_cvtsi128_si32(cell);
-    const int row = _mm_cvtsi128_si32(_mm_shuffle_epi32(cell, 1));
+#endif
+    if (!std::isfinite(u) || !std::isfinite(v)) return -1;
+    const double fu = u - scan::floor_of(u);
+    const double fv = v - scan::floor_of(v);
+    const int col = int(std::min(double(tex.width - 1), scan::floor_of(fu * tex.width)));
+    const int row = int(std::min(double(tex.height - 1), scan::floor_of((1.0 - fv) * tex.height)));
     return (std::ptrdiff_t(row) * tex.width + col) * 4;
+}
+
+// Fetches the cache line of `p` ahead of its use.
+inline void prefetch(const void* p) {
+    __builtin_prefetch(p, 0, 3);
 }
 
 struct Context {
@@ -152,8 +160,8 @@ class BandRaster {
         // Every fragment's pixel (and texel) first, fetched ahead: the faces come in the
         // mesh's order, not the image's, and most of these reads would miss the cache.
         for (int k = 0; k < frags_n_; ++k) {
-            _mm_prefetch(reinterpret_cast<const char*>(depth + frags_[k].pixel), _MM_HINT_T0);
-            _mm_prefetch(reinterpret_cast<const char*>(rgb + frags_[k].pixel * 3), _MM_HINT_T0);
+            prefetch(depth + frags_[k].pixel);
+            prefetch(rgb + frags_[k].pixel * 3);
         }
         if constexpr (TEXTURED) {
             for (int k = 0; k < frags_n_; ++k) {
@@ -163,9 +171,7 @@ class BandRaster {
                 const double u = fr.la * ua[0] + fr.lb * ub[0] + fr.lc * uc[0];
                 const double vv = fr.la * ua[1] + fr.lb * ub[1] + fr.lc * uc[1];
                 texels_[k] = texel(tex_, u, vv);
-                _mm_prefetch(reinterpret_cast<const char*>(tex_.pixels +
-                                                           std::max(texels_[k], std::ptrdiff_t(0))),
-                             _MM_HINT_T0);
+                prefetch(tex_.pixels + std::max(texels_[k], std::ptrdiff_t(0)));
             }
         }
         for (int k = 0; k < frags_n_; ++k) {
@@ -348,27 +354,35 @@ void draw_line(Buffers& buffers, float x0, float y0, float x1, float y1, Rgb col
     }
 }
 
-void rasterise(Buffers& buffers, std::span<const PartInput> parts, Mode mode, Rgb ink, Rgb bg,
-               int threads) {
+namespace {
+
+void check_size(const Buffers& buffers) {
     // Fragments name their pixel in 32 bits.
     if (std::size_t(buffers.w) * std::size_t(buffers.h) >
         std::size_t(std::numeric_limits<std::int32_t>::max())) {
         throw std::length_error("Image too large to draw");
     }
-    const int workers = scan::band_count(threads, buffers.h);
-    if (workers == 1) {
+}
+
+// The parts on `workers` threads of `pool` (at most its size); one worker is the plain
+// single-thread path.
+void draw(Buffers& buffers, std::span<const PartInput> parts, Mode mode, Rgb ink, Rgb bg,
+          Pool* pool, int workers) {
+    if (workers == 1 || pool == nullptr) {
         for (const PartInput& p : parts) {
             const Context c{buffers, p.part, p.projected, p.shade, ink, bg};
             rasterise_part_band(c, mode, 0, buffers.h, AllFaces{p.part.faces});
         }
         return;
     }
-    // Thread t first sorts chunk t of every part's faces into the row bands their boxes
-    // meet. Once all have done so, the threads take bands one at a time until none is
-    // left, and draw each band walking the parts in order and each part's faces in
-    // order: every pixel sees the same faces in the same order as on one thread, and
-    // only the thread that draws a band writes to its rows. A model covers some rows far
-    // more densely than others, so there are several bands per thread.
+    // The threads first take chunks of every part's faces, one at a time, and sort each
+    // into the row bands its faces' boxes meet. Once every chunk is sorted, they take
+    // bands one at a time until none is left, and draw each band walking the parts in
+    // order, each part's chunks in order and each chunk's faces in order: every pixel
+    // sees the same faces in the same order as on one thread, and only the thread that
+    // draws a band writes to its rows. A model covers some rows far more densely than
+    // others, so there are several bands per thread. A thread the system starts late
+    // finds the work taken and holds no one back.
     const int bands = std::min(buffers.h, workers * BANDS_PER_THREAD);
     const int np = int(parts.size());
     std::vector<std::vector<Face>> bins(std::size_t(workers) * np * bands);
@@ -377,11 +391,13 @@ void rasterise(Buffers& buffers, std::span<const PartInput> parts, Mode mode, Rg
         std::fill(band_of_row.begin() + scan::band_start(b, bands, buffers.h),
                   band_of_row.begin() + scan::band_start(b + 1, bands, buffers.h), b);
     }
-    std::barrier sorted(workers);
-    std::atomic<int> next_band{0};
-    scan::in_parallel(workers, [&](int t) {
-        bin_chunk(bins, parts, t, workers, bands, band_of_row, buffers.w, buffers.h);
-        sorted.arrive_and_wait();
+    std::atomic<int> next_chunk{0}, sorted{0}, next_band{0};
+    pool->run(workers, [&](int) {
+        for (int t = next_chunk++; t < workers; t = next_chunk++) {
+            bin_chunk(bins, parts, t, workers, bands, band_of_row, buffers.w, buffers.h);
+            sorted.fetch_add(1, std::memory_order_release);
+        }
+        while (sorted.load(std::memory_order_acquire) < workers) std::this_thread::yield();
         for (int b = next_band++; b < bands; b = next_band++) {
             const int y_lo = scan::band_start(b, bands, buffers.h);
             const int y_hi = scan::band_start(b + 1, bands, buffers.h);
@@ -393,6 +409,23 @@ void rasterise(Buffers& buffers, std::span<const PartInput> parts, Mode mode, Rg
             }
         }
     });
+}
+
+}  // namespace
+
+void rasterise(Buffers& buffers, std::span<const PartInput> parts, Mode mode, Rgb ink, Rgb bg,
+               int threads) {
+    check_size(buffers);
+    const int workers = scan::band_count(threads, buffers.h);
+    if (workers == 1) return draw(buffers, parts, mode, ink, bg, nullptr, 1);
+    Pool pool(workers);
+    draw(buffers, parts, mode, ink, bg, &pool, std::min(workers, pool.size()));
+}
+
+void rasterise(Buffers& buffers, std::span<const PartInput> parts, Mode mode, Rgb ink, Rgb bg,
+               Pool& pool) {
+    check_size(buffers);
+    draw(buffers, parts, mode, ink, bg, &pool, std::clamp(pool.size(), 1, std::max(buffers.h, 1)));
 }
 
 void rasterise(Buffers& buffers, const MeshPart& part, std::span<const Vec3f> projected,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "view/cpu_viewer/mesh.hpp"
+#include "view/cpu_viewer/pool.hpp"
 
 namespace cpu_viewer {
 
@@ -52,5 +53,8 @@ struct PartInput {
 /// would, with one set of threads for all of them.
 void rasterise(Buffers& buffers, std::span<const PartInput> parts, Mode mode, Rgb ink, Rgb bg,
                int threads = 1);
+/// The same on the threads of `pool`, all of them (one: the plain path).
+void rasterise(Buffers& buffers, std::span<const PartInput> parts, Mode mode, Rgb ink, Rgb bg,
+               Pool& pool);
 
 }  // namespace cpu_viewer

@@ -2,15 +2,17 @@
 // The inside test shared by the renderer and the silhouette mask: per-face setup once,
 // then the face's clipped pixel box walked row by row, pixel centre by pixel centre.
 
+#if QV_SIMD
 #include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <thread>
 #include <vector>
 
 #include "view/cpu_viewer/mesh.hpp"
+#include "view/cpu_viewer/pool.hpp"
 
 namespace cpu_viewer::scan {
 
@@ -112,9 +114,13 @@ struct BoxedFace {
 ///
 /// Four faces at a time in SSE2 lanes: most faces of a detailed mesh are smaller than a
 /// pixel, and this box test is all that is ever done with them. The clamps come before
-/// the conversions, so NaN and infinite corners never reach one.
+/// the conversions, so NaN and infinite corners never reach one. Without SSE2 every face
+/// takes the one-face path, which gives the same boxes.
 inline std::size_t boxes_meeting(const Vec3f* v, const Face* faces, std::size_t n, int w, int h,
                                  int y_lo, int y_hi, BoxedFace* out) {
+    std::size_t kept = 0;
+    std::size_t i = 0;
+#if QV_SIMD
     const __m128 fw = _mm_set1_ps(float(w)), fh = _mm_set1_ps(float(h));
     const __m128 minus_one = _mm_set1_ps(-1.0f), minus_two = _mm_set1_ps(-2.0f);
     const __m128 half = _mm_set1_ps(0.5f), zero = _mm_setzero_ps();
@@ -148,8 +154,6 @@ inline std::size_t boxes_meeting(const Vec3f* v, const Face* faces, std::size_t 
         // Lanes off the image (or with NaN limits) are marked empty.
         return _mm_and_ps(_mm_cmpgt_ps(mx, minus_one), _mm_cmplt_ps(mn, size));
     };
-    std::size_t kept = 0;
-    std::size_t i = 0;
     for (; i + 4 <= n; i += 4) {
         const Face* f = faces + i;
         // Corner k of the four faces: (x, y) pairs loaded whole, then transposed.
@@ -195,6 +199,7 @@ inline std::size_t boxes_meeting(const Vec3f* v, const Face* faces, std::size_t 
             kept += keep >> k & 1;
         }
     }
+#endif
     for (; i < n; ++i) {
         const Face& g = faces[i];
         const Box box = box_of(v[g[0]], v[g[1]], v[g[2]], w, h);
@@ -263,12 +268,10 @@ inline void for_each_inside(const Box& box, const Weights& wt, int y_lo, int y_h
 /// and every extra thread is one more that a busy machine can hold back at the barrier.
 inline constexpr int MAX_AUTO_THREADS = 8;
 
-/// Number of row bands for `threads` (0: the hardware threads, at most MAX_AUTO_THREADS)
-/// on an image `h` rows high.
+/// Number of row bands for `threads` (0: the CPUs the process may run on, at most
+/// MAX_AUTO_THREADS) on an image `h` rows high.
 inline int band_count(int threads, int h) {
-    if (threads <= 0) {
-        threads = std::clamp(int(std::thread::hardware_concurrency()), 1, MAX_AUTO_THREADS);
-    }
+    if (threads <= 0) threads = std::min(usable_cpus(), MAX_AUTO_THREADS);
     return std::clamp(threads, 1, std::max(h, 1));
 }
 
@@ -282,14 +285,12 @@ inline int band_start(int i, int n, int h) {
     return int(chunk_start(i, n, h));
 }
 
-/// Runs job(i) for i in [0, n) on n threads, one of them the calling thread.
+/// Runs job(i) for i in [0, n) on threads made for this call, one of them the calling
+/// thread.
 template <class Job>
 inline void in_parallel(int n, Job&& job) {
-    std::vector<std::thread> workers;
-    workers.reserve(std::max(n - 1, 0));
-    for (int i = 1; i < n; ++i) workers.emplace_back([&job, i] { job(i); });
-    if (n > 0) job(0);
-    for (std::thread& t : workers) t.join();
+    Pool pool(n);
+    pool.run(n, job);
 }
 
 /// Runs band(y_lo, y_hi) over `bands` row bands that split [0, h); a single band runs on

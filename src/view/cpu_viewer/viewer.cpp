@@ -69,7 +69,13 @@ void shade_into(const MeshPart& part, const Vec3f& light, std::size_t begin, std
 
 }  // namespace
 
-Viewer::Viewer(const analysis_core::Core& core, int threads) : core_(core), threads_(threads) {}
+// Fewer pixels than this are drawn on one thread when the thread count is automatic.
+constexpr long SMALL_PICTURE = 1L << 16;
+
+Viewer::Viewer(const analysis_core::Core& core, int threads)
+    : core_(core),
+      threads_(threads),
+      pool_(scan::band_count(threads, std::numeric_limits<int>::max())) {}
 
 void Viewer::load(const std::string& new_code) {
     if (code && *code == new_code) return;
@@ -105,9 +111,10 @@ Rendered Viewer::render(const std::string& model, const std::string& mode_text, 
         shades_[p].resize(parts[p].normals.size());
         inputs.push_back({parts[p], projected_[p], shades_[p]});
     }
+    const bool small = threads_ <= 0 && long(view.w) * view.h < SMALL_PICTURE;
     // Each vertex is projected and shaded on its own, so threads may share the work.
-    const int chunks = scan::band_count(threads_, std::numeric_limits<int>::max());
-    scan::in_parallel(chunks, [&](int t) {
+    const int chunks = small ? 1 : pool_.size();
+    pool_.run(chunks, [&](int t) {
         for (std::size_t p = 0; p < parts.size(); ++p) {
             const std::size_t n = parts[p].vertices.size();
             const std::size_t begin = scan::chunk_start(t, chunks, n);
@@ -117,7 +124,11 @@ Rendered Viewer::render(const std::string& model, const std::string& mode_text, 
             shade_into(parts[p], light, begin, std::min(end, shades_[p].size()), shades_[p]);
         }
     });
-    rasterise(buf, inputs, mode, colours.ink, colours.bg, threads_);
+    if (small || pool_.size() == 1) {
+        rasterise(buf, inputs, mode, colours.ink, colours.bg, 1);
+    } else {
+        rasterise(buf, inputs, mode, colours.ink, colours.bg, pool_);
+    }
 
     Rendered out;
     out.image.width = view.w;

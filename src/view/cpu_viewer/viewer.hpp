@@ -9,6 +9,7 @@
 #include "analysis_core/core.hpp"
 #include "imaging/image.hpp"
 #include "view/cpu_viewer/mesh.hpp"
+#include "view/cpu_viewer/pool.hpp"
 
 namespace cpu_viewer {
 
@@ -21,6 +22,9 @@ struct Rendered {
 class Viewer {
   public:
     /// A viewer with no model loaded; `threads` as for `rasterise` (1 = reference path).
+    /// Its threads are made here and kept; with 0 (the CPUs the process may run on) a
+    /// small picture is drawn on one thread, where starting the others costs more than
+    /// they save.
     explicit Viewer(const analysis_core::Core& core, int threads = 0);
 
     std::optional<std::string> code;  ///< register code of the loaded model
@@ -44,6 +48,7 @@ class Viewer {
   private:
     const analysis_core::Core& core_;
     int threads_;
+    Pool pool_;
     // Per-vertex screen positions and shades of the last render, kept so that the next
     // one reuses their memory.
     std::vector<std::vector<Vec3f>> projected_;

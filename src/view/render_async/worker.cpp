@@ -1,8 +1,9 @@
 #include "view/render_async/worker.hpp"
 
+#include <atomic>
 #include <cerrno>
-#include <cstdint>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +12,9 @@
 #include <string>
 #include <system_error>
 
+#if QV_SIMD
 #include <emmintrin.h>
+#endif
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/prctl.h>
@@ -55,8 +58,10 @@ wire::WireReply answer(std::span<const std::uint8_t> payload, const Serve& serve
 // Copies a picture into the picture buffer with streaming stores. The client
 // read the buffer's lines on another core; plain stores would first fetch each
 // line back from there, which took up to three times as long. The fence orders
-// the stores before the record that announces them.
+// the stores before the record that announces them. Without SSE2 it is a plain
+// copy, ordered by a release fence.
 void stream_copy(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
+#if QV_SIMD
     std::size_t i = 0;
     if (reinterpret_cast<std::uintptr_t>(dst) % 16 == 0) {
         for (; i + 64 <= n; i += 64) {
@@ -74,13 +79,17 @@ void stream_copy(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
     }
     std::memcpy(dst + i, src + i, n - i);
     _mm_sfence();
+#else
+    std::memcpy(dst, src, n);
+    std::atomic_thread_fence(std::memory_order_release);
+#endif
 }
 
 // Sends one reply: the pixels into the picture buffer when there is one and
 // they fit, else straight from the picture after the head, in one go.
 bool send_reply(int fd, wire::WireReply reply, std::span<std::uint8_t> pictures, int stop_fd) {
-    const bool buffered = reply.pixels && !reply.pixels->empty() &&
-                          reply.pixels->size() <= pictures.size();
+    const bool buffered =
+        reply.pixels && !reply.pixels->empty() && reply.pixels->size() <= pictures.size();
     std::vector<std::uint8_t> head;
     try {
         head = wire::encode_reply_head(reply,
