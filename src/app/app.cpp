@@ -1,5 +1,9 @@
 #include "app/app.hpp"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+
 #include "analysis_core/numtext.hpp"
 #include "app/constants.hpp"
 #include "app/prefs.hpp"
@@ -36,6 +40,13 @@ constexpr const char* SCHEDULED_STRINGS[] = {
     "animal",  "wind",    "angle", "rho",     "cd",    "scale", "low", "high",         "walking",
     "heading", "bearing", "mode",  "framing", "coeff", "units", "ref", "compare_mode", "graph"};
 constexpr const char* SCHEDULED_BOOLS[] = {"motion", "link", "grid", "measure", "sensitivity"};
+
+// The least the view and the lists count with in the window's need; the
+// table shows at least two rows however short its page.
+constexpr int VIEW_LEAST_WIDTH = 200;
+constexpr int VIEW_LEAST_HEIGHT = 120;
+constexpr int TABLE_LEAST_ROWS = 2;
+constexpr int LIST_LEAST_ROWS = 4;
 
 std::string text_of(const nlohmann::ordered_json& value, const std::string& fallback) {
     return value.is_string() ? value.get<std::string>() : fallback;
@@ -118,6 +129,53 @@ void App::apply_geometry() {
     tk_.call("wm", "geometry", ".", pref_["geometry"].get_ref<const std::string&>());
     const auto [min_width, min_height] = min_size(width, height);
     tk_.call("wm", "minsize", ".", min_width, min_height);
+}
+
+void App::fit_window() {
+    const auto number = [&](const char* what, const std::string& path) {
+        return tk_.to_int(tk_.call("winfo", what, path));
+    };
+    // Parts that take whatever room is left, or scroll, count at their least: the
+    // view, the comparison table (at its fewest rows), the silhouette panel, the
+    // Compare page's hint, which may be cut, and the Graphs page's animal list.
+    struct Least {
+        std::string path;
+        const char* option;
+        int value;
+    };
+    const Least least[] = {{explore_widgets_.view, "-width", VIEW_LEAST_WIDTH},
+                           {explore_widgets_.view, "-height", VIEW_LEAST_HEIGHT},
+                           {tk::child(compare_, "tree"), "-height", TABLE_LEAST_ROWS},
+                           {tk::child(compare_, "panel"), "-height", 1},
+                           {tk::child(tk::child(compare_, "ref"), "hint"), "-width", 1},
+                           {graphs_ + ".body.animals.list", "-height", LIST_LEAST_ROWS}};
+    std::vector<std::pair<const Least*, tk::Obj>> kept;
+    for (const auto& item : least) {
+        if (tk_.text("winfo", "exists", item.path) != "1") continue;
+        kept.emplace_back(&item, tk_.call(item.path, "cget", item.option));
+        tk_.call(item.path, "configure", item.option, item.value);
+    }
+    tk_.call("update", "idletasks");
+    // The deck places its pages, so no page's request reaches the window: the body is
+    // asked for the largest page's, and the window's request is then the whole need.
+    int page_width = 0;
+    int page_height = 0;
+    for (const auto& page : {explore_, compare_, graphs_}) {
+        page_width = std::max(page_width, number("reqwidth", page));
+        page_height = std::max(page_height, number("reqheight", page));
+    }
+    tk_.call(tabs_->body(), "configure", "-width", page_width, "-height", page_height);
+    tk_.call("update", "idletasks");
+    const auto [width, height] = min_size(number("screenwidth", "."), number("screenheight", "."),
+                                          number("reqwidth", "."), number("reqheight", "."));
+    for (const auto& [item, value] : kept) tk_.call(item->path, "configure", item->option, value);
+    tk_.call("wm", "minsize", ".", width, height);
+    if (full_) return;
+    const int now_width = number("width", ".");
+    const int now_height = number("height", ".");
+    if (now_width < width || now_height < height)
+        tk_.call("wm", "geometry", ".",
+                 fmt::format("{}x{}", std::max(now_width, width), std::max(now_height, height)));
 }
 
 void App::make_variables() {

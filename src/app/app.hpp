@@ -191,6 +191,7 @@ class App final : public Window {
     void bind_keys();
     void load_icon();
     void apply_geometry();
+    void fit_window();
 
     void ui();
     void ui_header(const std::string& outer);

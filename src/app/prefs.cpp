@@ -140,8 +140,9 @@ constexpr int SCREEN_ROOM_HEIGHT = 110;
 
 }  // namespace
 
-std::pair<int, int> min_size(int screen_width, int screen_height) {
-    return {std::min(MIN_WIDTH, screen_width), std::min(MIN_HEIGHT, screen_height)};
+std::pair<int, int> min_size(int screen_width, int screen_height, int need_width, int need_height) {
+    return {std::min(std::max(MIN_WIDTH, need_width), screen_width),
+            std::min(std::max(MIN_HEIGHT, need_height), screen_height)};
 }
 
 std::string fit_geometry(const nlohmann::ordered_json& stored, int screen_width,

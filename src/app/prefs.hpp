@@ -36,8 +36,11 @@ std::optional<int> whole_number(const nlohmann::ordered_json& value);
 /// Any other value counts as missing: the default size, made to fit the screen.
 std::string fit_geometry(const nlohmann::ordered_json& stored, int screen_width, int screen_height);
 
-/// The minimum size, or the screen's size where the screen is smaller.
-std::pair<int, int> min_size(int screen_width, int screen_height);
+/// The least window size: the minimum size or what the content needs
+/// (`need_width` x `need_height`), whichever is larger, and the screen's size where
+/// the screen is smaller.
+std::pair<int, int> min_size(int screen_width, int screen_height, int need_width = 0,
+                             int need_height = 0);
 
 /// The file text: exactly the four keys in order, ASCII, 2-space indent, no final
 /// line end.

@@ -67,8 +67,12 @@ void App::theme() {
     theme_styles(size, c);
     theme_widgets(size, c);
     theme_pages();
-    // The rows' requested widths follow the new fonts once Tk has laid them out.
-    fit_job_.arm(0, [this] { fit_controls(); });
+    // The rows' requested widths follow the new fonts once Tk has laid them out; the
+    // window's least size follows the column and the rows.
+    fit_job_.arm(0, [this] {
+        fit_controls();
+        fit_window();
+    });
     schedule();
 }
 

@@ -117,17 +117,17 @@ TEST_F(WindowTest, PalettesOfTheAppearanceChoices) {
 
 TEST_F(WindowTest, PreferencesFromTheFileAndBack) {
     write_file(prefs_file(),
-               R"({"font": "14", "units": "Metric", "geometry": "1100x700+5+6", "extra": 1})");
+               R"({"font": "14", "units": "Metric", "geometry": "1200x700+5+6", "extra": 1})");
     open();
     EXPECT_EQ(window->v("font"), "14");
     EXPECT_EQ(window->v("units"), "Metric");
     EXPECT_EQ(window->pref()["extra"], 1) << "an unknown key is kept while running";
     tk->call("update");
-    EXPECT_EQ(tk->text("winfo", "width", "."), "1100");
+    EXPECT_EQ(tk->text("winfo", "width", "."), "1200");
     window->close();
     const std::string saved = read_file(prefs_file());
     EXPECT_EQ(saved.rfind("{\n  \"theme\": \"System\",\n  \"font\": 14,\n  \"units\": "
-                          "\"Metric\",\n  \"geometry\": \"1100x700",
+                          "\"Metric\",\n  \"geometry\": \"1200x700",
                           0),
               0u)
         << saved;
