@@ -41,10 +41,11 @@ constexpr const char* SCHEDULED_STRINGS[] = {
     "heading", "bearing", "mode",  "framing", "coeff", "units", "ref", "compare_mode", "graph"};
 constexpr const char* SCHEDULED_BOOLS[] = {"motion", "link", "grid", "measure", "sensitivity"};
 
-// The least the view and the lists count with in the window's need; the
-// table shows at least two rows however short its page.
+// The least the view and the lists count with in the window's need; the view
+// keeps room for its measurement lines and the model below them, the table shows
+// at least two rows however short its page.
 constexpr int VIEW_LEAST_WIDTH = 200;
-constexpr int VIEW_LEAST_HEIGHT = 120;
+constexpr int VIEW_LEAST_LINES = 12;
 constexpr int TABLE_LEAST_ROWS = 2;
 constexpr int LIST_LEAST_ROWS = 4;
 
@@ -135,6 +136,17 @@ void App::fit_window() {
     const auto number = [&](const char* what, const std::string& path) {
         return tk_.to_int(tk_.call("winfo", what, path));
     };
+    tk_.call("update", "idletasks");
+    const int line = tk_.to_int(tk_.call("font", "metrics", "TkDefaultFont", "-linespace"));
+    // At the least width the camera text wraps in what the widest row of the view
+    // area leaves beside the compass, and is as tall as that makes it.
+    const std::string right = tk_.text("winfo", "parent", explore_widgets_.view);
+    int rows = 0;
+    for (const auto& child : tk_.call("winfo", "children", right).list())
+        if (child.str() != explore_widgets_.view && child.str() != tk::child(right, "bottom"))
+            rows = std::max(rows, number("reqwidth", child.str()));
+    const int wrap = tk_.to_int(tk_.call(explore_widgets_.camera_text, "cget", "-wraplength"));
+    const int room = std::clamp(rows - number("reqwidth", explore_widgets_.compass), 1, wrap);
     // Parts that take whatever room is left, or scroll, count at their least: the
     // view, the comparison table (at its fewest rows), the silhouette panel, the
     // Compare page's hint, which may be cut, and the Graphs page's animal list.
@@ -144,7 +156,8 @@ void App::fit_window() {
         int value;
     };
     const Least least[] = {{explore_widgets_.view, "-width", VIEW_LEAST_WIDTH},
-                           {explore_widgets_.view, "-height", VIEW_LEAST_HEIGHT},
+                           {explore_widgets_.view, "-height", VIEW_LEAST_LINES * line},
+                           {explore_widgets_.camera_text, "-wraplength", room},
                            {tk::child(compare_, "tree"), "-height", TABLE_LEAST_ROWS},
                            {tk::child(compare_, "panel"), "-height", 1},
                            {tk::child(tk::child(compare_, "ref"), "hint"), "-width", 1},

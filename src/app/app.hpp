@@ -192,6 +192,7 @@ class App final : public Window {
     void load_icon();
     void apply_geometry();
     void fit_window();
+    void refit();
 
     void ui();
     void ui_header(const std::string& outer);
@@ -237,6 +238,7 @@ class App final : public Window {
     tk::After self_test_;
     ChildWatch openers_;  ///< the manual's opener, watched for a failed exit
     tk::After fit_job_;
+    bool refit_after_update_ = false;
     std::optional<ShownResult> result_;
     std::optional<ResultKey> result_key_;
     std::chrono::steady_clock::time_point last_tick_;

@@ -73,6 +73,10 @@ void App::update() {
         result_.reset();
         tk_.call(result_text_, "configure", "-text", UNAVAILABLE);
     }
+    if (refit_after_update_) {
+        refit_after_update_ = false;
+        refit();
+    }
 }
 
 void App::recalculate() {

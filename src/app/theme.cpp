@@ -67,13 +67,19 @@ void App::theme() {
     theme_styles(size, c);
     theme_widgets(size, c);
     theme_pages();
-    // The rows' requested widths follow the new fonts once Tk has laid them out; the
-    // window's least size follows the column and the rows.
+    refit();
+    // The compass and the camera text take their sizes in the next recalculation.
+    refit_after_update_ = true;
+    schedule();
+}
+
+// The rows' requested widths follow the fonts once Tk has laid them out; the
+// window's least size follows the column and the rows.
+void App::refit() {
     fit_job_.arm(0, [this] {
         fit_controls();
         fit_window();
     });
-    schedule();
 }
 
 void App::theme_styles(int size, const Colours& c) {

@@ -132,6 +132,82 @@ TEST_F(ControlsTest, TheColumnFollowsAChangeOfTheTextSize) {
     EXPECT_EQ(width(left), 340);
 }
 
+TEST_F(ControlsTest, TheWindowHoldsItsContentAtEveryTextSizeAndDensity) {
+    for (const std::optional<double> scaling : {std::optional<double>{}, std::optional{2.0}}) {
+        for (const int size : {10, 11, 12, 14, 16}) {
+            SCOPED_TRACE("text " + std::to_string(size) + (scaling ? " at scaling 2.0" : ""));
+            open_at(size, scaling);
+            const auto least = tk->call("wm", "minsize", ".").list();
+            ASSERT_EQ(least.size(), 2u);
+            const int least_width = tk->to_int(least[0]);
+            const int least_height = tk->to_int(least[1]);
+            const int screen_width = number({"winfo", "screenwidth", "."});
+            const int screen_height = number({"winfo", "screenheight", "."});
+            EXPECT_GE(least_width, 1000);
+            EXPECT_GE(least_height, 690);
+            EXPECT_LE(least_width, screen_width);
+            EXPECT_LE(least_height, screen_height);
+            EXPECT_GE(width("."), least_width) << "the window grew to its least size";
+            EXPECT_GE(height("."), least_height);
+            if (size == 11 && !scaling) {
+                EXPECT_EQ(least_width, 1000) << "the fixed least size at 11";
+                EXPECT_EQ(least_height, 690);
+            }
+            // Where the screen holds the whole need, every row of the frame, the view
+            // area and the pages' button rows shows whole.
+            if (least_width == screen_width || least_height == screen_height) {
+                TearDown();
+                continue;
+            }
+            const std::string right = tk->text("winfo", "parent", window->explore_widgets().view);
+            const std::string outer = ".outer";
+            const std::pair<std::string, std::vector<std::string>> pages[] = {
+                {window->explore_page(),
+                 {outer + ".hdr", outer + ".bar", outer + ".footer", right + ".tb", right + ".cam",
+                  right + ".overlays"}},
+                {window->compare_page(),
+                 {window->compare_page() + ".top", window->compare_page() + ".edit"}},
+                {window->graphs_page(), {window->graphs_page() + ".top"}}};
+            for (const auto& [page, rows] : pages) {
+                window->select(page);
+                tk->call("update");
+                for (const auto& row : rows) {
+                    EXPECT_GE(width(row), reqwidth(row)) << row;
+                    EXPECT_GE(height(row), reqheight(row)) << row;
+                    for (const auto& child : tk->call("winfo", "children", row).list()) {
+                        const std::string path = child.str();
+                        if (tk->text("winfo", "manager", path).empty()) continue;
+                        EXPECT_EQ(tk->text("winfo", "ismapped", path), "1") << path;
+                        EXPECT_GE(width(path), reqwidth(path)) << path;
+                    }
+                }
+            }
+            // The view keeps room for its measurement lines and the model.
+            const int line = tk->to_int(tk->call("font", "metrics", "TkDefaultFont", "-linespace"));
+            window->select(window->explore_page());
+            tk->call("update");
+            EXPECT_GE(height(window->explore_widgets().view), 12 * line);
+            TearDown();
+        }
+    }
+}
+
+TEST_F(ControlsTest, TheLeastSizeFollowsAChangeOfTheTextSize) {
+    open_at(11, std::nullopt);
+    window->set("font", "16");
+    settle();
+    tk->call("update");
+    const int wide = width(".");
+    EXPECT_GT(wide, 1000) << "the window grew for the larger text";
+    EXPECT_EQ(tk->to_int(tk->call("wm", "minsize", ".").list().at(0)), wide)
+        << "grown to exactly its least width";
+    window->set("font", "11");
+    settle();
+    tk->call("update");
+    EXPECT_EQ(tk->text("wm", "minsize", "."), "1000 690");
+    EXPECT_EQ(width("."), wide) << "a smaller least size leaves the window as it is";
+}
+
 TEST_F(ControlsTest, CompassIsWholeAtTheLeastWindow) {
     // At scaling 2.0 the least window is too short for the view area's rows at the
     // two largest text sizes, whatever the compass does.

@@ -117,7 +117,7 @@ TEST_F(WindowTest, PalettesOfTheAppearanceChoices) {
 
 TEST_F(WindowTest, PreferencesFromTheFileAndBack) {
     write_file(prefs_file(),
-               R"({"font": "14", "units": "Metric", "geometry": "1200x700+5+6", "extra": 1})");
+               R"({"font": "14", "units": "Metric", "geometry": "1200x800+5+6", "extra": 1})");
     open();
     EXPECT_EQ(window->v("font"), "14");
     EXPECT_EQ(window->v("units"), "Metric");
@@ -127,7 +127,7 @@ TEST_F(WindowTest, PreferencesFromTheFileAndBack) {
     window->close();
     const std::string saved = read_file(prefs_file());
     EXPECT_EQ(saved.rfind("{\n  \"theme\": \"System\",\n  \"font\": 14,\n  \"units\": "
-                          "\"Metric\",\n  \"geometry\": \"1200x700",
+                          "\"Metric\",\n  \"geometry\": \"1200x800",
                           0),
               0u)
         << saved;

@@ -376,7 +376,7 @@ TEST_F(LifecycleTest, CloseSavesThePreferencesStopsTheTimersAndDestroysTheWindow
     app.set("theme", "Dark");
     app.set("font", "14");
     app.set("units", "Metric");
-    tk->call("wm", "geometry", ".", "1200x720+30+40");
+    tk->call("wm", "geometry", ".", "1200x800+30+40");
     tk->call("update");
     const std::string geometry = tk->text("wm", "geometry", ".");
     app.set("wind", "16");  // leaves a recalculation pending
@@ -385,7 +385,7 @@ TEST_F(LifecycleTest, CloseSavesThePreferencesStopsTheTimersAndDestroysTheWindow
     EXPECT_TRUE(window_gone());
     EXPECT_FALSE(app.pending());
     EXPECT_EQ(read_file(prefs_file()), app::prefs_text("Dark", 14, "Metric", geometry));
-    EXPECT_EQ(geometry, "1200x720+30+40");
+    EXPECT_EQ(geometry, "1200x800+30+40");
     for (const auto& id : tk->call("after", "info").list())
         EXPECT_NE(tk->text("after", "info", id).rfind("::qv::", 0), 0u) << "a timer of ours";
     EXPECT_TRUE(children().empty()) << "no renderer was ever started";

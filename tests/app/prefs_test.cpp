@@ -114,6 +114,24 @@ TEST(Prefs, GeometryThatTheScreenCannotShowCountsAsMissing) {
     EXPECT_EQ(app::min_size(800, 600), std::pair(800, 600));
 }
 
+TEST(Prefs, LeastSizeIsTheContentsNeedWithinTheMinimumAndTheScreen) {
+    const struct {
+        int need_width, need_height, screen_width, screen_height;
+        std::pair<int, int> expected;
+    } cases[] = {
+        {963, 650, 1600, 1000, {1000, 690}},     // the content fits the minimum
+        {1314, 818, 1600, 1000, {1314, 818}},    // the content needs more
+        {1314, 600, 1600, 1000, {1314, 690}},    // each side on its own
+        {1814, 1078, 1600, 1000, {1600, 1000}},  // more than the screen: the screen
+        {1314, 818, 900, 600, {900, 600}},       // a screen smaller than the minimum
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(app::min_size(c.screen_width, c.screen_height, c.need_width, c.need_height),
+                  c.expected)
+            << c.need_width << "x" << c.need_height << " on " << c.screen_width << "x"
+            << c.screen_height;
+}
+
 TEST(Prefs, MissingFileGivesTheDefaults) {
     EXPECT_EQ(app::read_prefs("/nonexistent/preferences.json"), app::default_prefs());
 }
