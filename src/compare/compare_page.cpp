@@ -66,11 +66,18 @@ void ComparePage::build_compare(const std::string& frame) {
     std::vector<std::string> names;
     for (const auto& [name, code] : window_.names()) names.push_back(name);
     t.call("pack", window_.combo(ref, "ref", names, 30), "-side", "left", "-padx", 5);
-    t.call("pack",
-           t.text("ttk::label", child(ref, "hint"), "-text",
-                  "Select table rows to show common-scale silhouettes. Click headings to sort.",
-                  "-style", "Muted.TLabel"),
-           "-side", "left", "-padx", 5);
+    const std::string hint =
+        t.text("ttk::label", child(ref, "hint"), "-text",
+               "Select table rows to show common-scale silhouettes. Click headings to sort.",
+               "-style", "Muted.TLabel");
+    t.call("pack", hint, "-side", "left", "-padx", 5, "-fill", "x", "-expand", 1);
+    // The hint wraps in the room the row leaves it, so a narrow window or a large
+    // text size never cuts it.
+    bindings_.emplace_back(t, hint, "<Configure>", [this, hint] {
+        const int room = tk_.to_int(tk_.call("winfo", "width", hint));
+        if (room > 1 && tk_.text(hint, "cget", "-wraplength") != std::to_string(room))
+            tk_.call(hint, "configure", "-wraplength", room);
+    });
 
     std::vector<std::string> ids;
     for (const auto& column : COLUMNS) ids.push_back(column.id);

@@ -538,6 +538,14 @@ TEST_F(ComparePageTest, PanelShowsSilhouettesAtTheMinimumSizeAndAtTextSixteen) {
                   total + 4 > tk->to_int(tk->call("winfo", "width", tree)));
         expect_panel_texts_apart(what);
         expect_columns_fit(what);
+        // The hint beside the reference animal wraps rather than running past the window.
+        const std::string hint = page + ".ref.hint";
+        EXPECT_LE(tk->to_int(tk->call("winfo", "reqwidth", hint)),
+                  tk->to_int(tk->call("winfo", "width", hint)));
+        EXPECT_LE(tk->to_int(tk->call("winfo", "rootx", hint)) +
+                      tk->to_int(tk->call("winfo", "width", hint)),
+                  tk->to_int(tk->call("winfo", "rootx", ".")) +
+                      tk->to_int(tk->call("winfo", "width", ".")));
     }
     EXPECT_TRUE(errors.empty());
 }
