@@ -15,7 +15,7 @@ RUN=(
 # which turns the user manual into PDF.
 BUILD=(
   g++ cmake ninja-build pkg-config
-  tcl-dev tk-dev
+  tcl-dev tk-dev libx11-dev libxext-dev
   nlohmann-json3-dev libfmt-dev libcairo2-dev libfreetype-dev libpng-dev
   libjpeg-dev libpixman-1-dev libtinyobjloader-dev libssl-dev zlib1g-dev
   groff

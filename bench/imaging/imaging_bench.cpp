@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -77,6 +78,30 @@ void enlarge_mask_for_view(benchmark::State& state) {
         benchmark::DoNotOptimize(imaging::resize(mask, 640, 360, imaging::Filter::Bilinear));
 }
 BENCHMARK(enlarge_mask_for_view)->Unit(benchmark::kMillisecond);
+
+// A finished render of the default canvas (700 × 333) enlarged to it, as RGB
+// pixels and as the words the view's picture takes.
+imaging::Image render_like() {
+    imaging::Image image(700, 333, 3);
+    for (std::size_t i = 0; i < image.pixels.size(); ++i)
+        image.pixels[i] = static_cast<std::uint8_t>(i * 2654435761u >> 13);
+    return image;
+}
+void enlarge_render_rgb(benchmark::State& state) {
+    const imaging::Image render = render_like();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(imaging::resize(render, 1210, 576, imaging::Filter::Bilinear));
+}
+BENCHMARK(enlarge_render_rgb)->Name("enlarge_render/rgb/700x333_to_1210x576")->Unit(benchmark::kMillisecond);
+void enlarge_render_words(benchmark::State& state) {
+    const imaging::Image render = render_like();
+    std::vector<std::uint32_t> words(std::size_t{1210} * 576);
+    for (auto _ : state) {
+        imaging::resize_xrgb(render, 1210, 576, words.data(), 1210);
+        benchmark::DoNotOptimize(words.data());
+    }
+}
+BENCHMARK(enlarge_render_words)->Name("enlarge_render/words/700x333_to_1210x576")->Unit(benchmark::kMillisecond);
 
 void texture_alpha_lanczos(benchmark::State& state) {
     const imaging::Image alpha = ellipse_mask(512, 512);

@@ -2,6 +2,7 @@
 // Raster images: the one place for pixels, PNG/JPEG in and out and resampling.
 // Used by the view, the comparison panel, the charts, the renderer and the tools.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -87,6 +88,11 @@ Image resize(const Image& image, int w, int h, Filter filter);
 /// The part `window` of resize(image, w, h, filter), computed without the rest:
 /// the same pixels as cropping the whole result, at the cost of the window only.
 Image resize_window(const Image& image, int w, int h, const Box& window, Filter filter);
+/// resize(image, w, h, Filter::Bilinear) of a grey or RGB image, written as
+/// x8r8g8b8 words (0x00RRGGBB, the layout of X servers' 24-bit pixels) to rows
+/// `stride` words apart from `out`, without an RGB picture between. ImageError
+/// for an RGBA image, a bad size or a stride narrower than `w`.
+void resize_xrgb(const Image& image, int w, int h, std::uint32_t* out, std::ptrdiff_t stride);
 /// The largest side resize and resize_window accept.
 inline constexpr int max_resize_side = 32767;
 

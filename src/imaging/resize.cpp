@@ -355,40 +355,117 @@ void mix_across(std::uint8_t* out, const std::uint8_t* row, const std::vector<Ta
     }
 }
 
+// Pixels of a grey or RGB row as x8r8g8b8 words, with `pad` copies of each edge
+// pixel outside it.
+void row_to_words(std::uint32_t* out, const std::uint8_t* row, int width, int channels, int pad) {
+    const auto word = [&](int x) {
+        const std::uint8_t* p = row + static_cast<std::size_t>(x) * channels;
+        return channels == 1 ? 0x010101u * p[0]
+                             : std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+    };
+    for (int k = 0; k < pad; ++k) *out++ = word(0);
+    for (int x = 0; x < width; ++x) *out++ = word(x);
+    for (int k = 0; k < pad; ++k) *out++ = word(width - 1);
+}
+
+// The taps of an enlargement across words: the word where each output pixel's
+// pair starts in a row padded with one edge copy on each side (the right one
+// follows it), and the weight pair for a 16-bit multiply-add.
+struct WordTaps {
+    std::vector<int> start;
+    std::vector<std::uint32_t> weights;
+};
+
+WordTaps word_taps(const std::vector<Tap>& taps) {
+    WordTaps out;
+    out.start.reserve(taps.size());
+    out.weights.reserve(taps.size());
+    for (const Tap& t : taps) {
+        // A pair cut at the left edge is (edge, edge); every other starts at its
+        // left pixel, the edge copies standing in for the pixels beyond the row.
+        out.start.push_back(t.left == t.right && t.left == 0 ? 0 : t.left + 1);
+        out.weights.push_back(static_cast<std::uint32_t>(512 - t.weight) << 16 |
+                              static_cast<std::uint32_t>(t.weight));
+    }
+    return out;
+}
+
+// One padded row of words enlarged across.
+void mix_words_across(std::uint32_t* out, const std::uint32_t* padded, const WordTaps& taps) {
+    const std::size_t n = taps.start.size();
+    std::size_t k = 0;
+#if QV_SIMD
+    // Two output pixels a step: each pair's channels interleaved as 16-bit
+    // (left, right) and multiplied and added with its weight pair.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i round = _mm_set1_epi32(256);
+    const auto one = [&](std::size_t at) {
+        __m128i pair = _mm_unpacklo_epi8(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(padded + taps.start[at])), zero);
+        pair = _mm_unpacklo_epi16(pair, _mm_srli_si128(pair, 8));
+        const __m128i sum = _mm_madd_epi16(pair, _mm_set1_epi32(static_cast<int>(taps.weights[at])));
+        return _mm_srli_epi32(_mm_add_epi32(sum, round), 9);
+    };
+    for (; k + 2 <= n; k += 2) {
+        const __m128i pixels = _mm_packs_epi32(one(k), one(k + 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(pixels, pixels));
+    }
+#endif
+    for (; k < n; ++k) {
+        const auto* a = reinterpret_cast<const std::uint8_t*>(padded + taps.start[k]);
+        const auto* b = a + 4;
+        auto* o = reinterpret_cast<std::uint8_t*>(out + k);
+        const unsigned w = taps.weights[k] & 0xffff;
+        for (int c = 0; c < 4; ++c) o[c] = mix(a[c], b[c], w);
+    }
+}
+
 // The part `window` of a bilinear enlargement of a grey or RGB image (neither axis
 // reduced) with the taps of its resampled axes: across, then down, each pass
 // rounded to 8 bits, the source rows enlarged across once each and the two in use
-// kept.
-Image enlarge_bilinear(const Image& image, const std::vector<Tap>& cols,
-                       const std::vector<Tap>& rows, const Box& window) {
+// kept. Row y of the window goes to out_row(y): the image's own layout, or
+// x8r8g8b8 words when `words`.
+template <class OutRow>
+void enlarge_bilinear(const Image& image, const std::vector<Tap>& cols,
+                      const std::vector<Tap>& rows, const Box& window, bool words,
+                      OutRow&& out_row) {
     const int c = image.channels;
     const int out_w = window.x1 - window.x0;
     const int out_h = window.y1 - window.y0;
     const bool across = !cols.empty();
     const bool down = !rows.empty();
-    const std::size_t line = static_cast<std::size_t>(out_w) * c;
-    Image out(out_w, out_h, c);
+    const std::size_t line = static_cast<std::size_t>(out_w) * (words ? 4 : c);
+    const WordTaps col_words = words && across ? word_taps(cols) : WordTaps();
     in_bands(static_cast<long>(out_w) * out_h, out_h, [&](int y0, int y1) {
         // Source row `y` enlarged across, in one of two kept lines; the one
         // holding `keep` stays.
-        std::vector<std::uint8_t> held[2] = {std::vector<std::uint8_t>(across ? line : 0),
-                                             std::vector<std::uint8_t>(across ? line : 0)};
+        const bool held_lines = across || words;
+        std::vector<std::uint32_t> held[2] = {
+            std::vector<std::uint32_t>(held_lines ? (line + 3) / 4 : 0),
+            std::vector<std::uint32_t>(held_lines ? (line + 3) / 4 : 0)};
+        std::vector<std::uint32_t> padded(words && across ? image.width + 2 : 0);
         int held_row[2] = {-1, -1};
         const auto source = [&](int y, int keep) -> const std::uint8_t* {
-            if (!across) return image.row(y) + static_cast<std::size_t>(window.x0) * c;
+            if (!held_lines) return image.row(y) + static_cast<std::size_t>(window.x0) * c;
             for (int k = 0; k < 2; ++k)
-                if (held_row[k] == y) return held[k].data();
+                if (held_row[k] == y) return reinterpret_cast<const std::uint8_t*>(held[k].data());
             const int k = held_row[0] == keep ? 1 : 0;
             held_row[k] = y;
-            if (c == 1) {
-                mix_across<1>(held[k].data(), image.row(y), cols);
+            if (words && across) {
+                row_to_words(padded.data(), image.row(y), image.width, c, 1);
+                mix_words_across(held[k].data(), padded.data(), col_words);
+            } else if (words) {
+                row_to_words(held[k].data(), image.row(y) + static_cast<std::size_t>(window.x0) * c,
+                             out_w, c, 0);
+            } else if (c == 1) {
+                mix_across<1>(reinterpret_cast<std::uint8_t*>(held[k].data()), image.row(y), cols);
             } else {
-                mix_across<3>(held[k].data(), image.row(y), cols);
+                mix_across<3>(reinterpret_cast<std::uint8_t*>(held[k].data()), image.row(y), cols);
             }
-            return held[k].data();
+            return reinterpret_cast<const std::uint8_t*>(held[k].data());
         };
         for (int y = y0; y < y1; ++y) {
-            std::uint8_t* dst = out.row(y);
+            std::uint8_t* dst = out_row(y);
             if (!down) {
                 std::memcpy(dst, source(window.y0 + y, -1), line);
                 continue;
@@ -399,7 +476,6 @@ Image enlarge_bilinear(const Image& image, const std::vector<Tap>& cols,
             mix_rows(dst, a, b, t.weight, line);
         }
     });
-    return out;
 }
 
 // pixman's rounding of a 16.16 sum to 8 bits.
@@ -477,7 +553,9 @@ Image resize(const Image& image, int w, int h, Filter filter) {
     return resize_window(image, w, h, Box{0, 0, w, h}, filter);
 }
 
-Image resize_window(const Image& image, int w, int h, const Box& window, Filter filter) {
+namespace {
+
+void check_resize(const Image& image, int w, int h) {
     if (image.empty() || (image.channels != 1 && image.channels != 3 && image.channels != 4)) {
         throw ImageError(fmt::format("cannot resize an image of {} x {} pixels and {} channels",
                                      image.width, image.height, image.channels));
@@ -486,6 +564,12 @@ Image resize_window(const Image& image, int w, int h, const Box& window, Filter 
     if (w < 1 || h < 1 || w > max_resize_side || h > max_resize_side) {
         throw ImageError(fmt::format("cannot resize an image to {} x {} pixels", w, h));
     }
+}
+
+}  // namespace
+
+Image resize_window(const Image& image, int w, int h, const Box& window, Filter filter) {
+    check_resize(image, w, h);
     if (window.x0 < 0 || window.y0 < 0 || window.x1 > w || window.y1 > h || window.x1 < window.x0 ||
         window.y1 < window.y0) {
         throw ImageError(fmt::format("window ({}, {}, {}, {}) lies outside the {} x {} image",
@@ -516,7 +600,12 @@ Image resize_window(const Image& image, int w, int h, const Box& window, Filter 
             down ? convolution_taps(image.height, h, window.y0, out_h, filter) : AxisTaps();
         const auto cols2 = across ? two_taps(cols) : std::vector<Tap>();
         const auto rows2 = down ? two_taps(rows) : std::vector<Tap>();
-        if (cols2 && rows2) return enlarge_bilinear(image, *cols2, *rows2, window);
+        if (cols2 && rows2) {
+            Image out(out_w, out_h, image.channels);
+            enlarge_bilinear(image, *cols2, *rows2, window, false,
+                             [&](int y) { return out.row(y); });
+            return out;
+        }
         return convolve_bilinear(image, cols, rows, window);
     }
     Surface src =
@@ -529,6 +618,26 @@ Image resize_window(const Image& image, int w, int h, const Box& window, Filter 
         src = resample_axis(src, false, h, 0, window.y0, out_w, out_h, filter);
     }
     return from_surface(src, image.channels);
+}
+
+void resize_xrgb(const Image& image, int w, int h, std::uint32_t* out, std::ptrdiff_t stride) {
+    check_resize(image, w, h);
+    if (image.channels == 4) throw ImageError("cannot resize an RGBA image to x8r8g8b8 words");
+    if (stride < w) throw ImageError(fmt::format("rows of {} words cannot hold {} pixels", stride, w));
+    const auto row = [&](int y) { return out + static_cast<std::ptrdiff_t>(y) * stride; };
+    const auto copy = [&](const Image& pixels) {
+        for (int y = 0; y < h; ++y) row_to_words(row(y), pixels.row(y), w, pixels.channels, 0);
+    };
+    if (w == image.width && h == image.height) return copy(image);
+    const bool across = w != image.width;
+    const bool down = h != image.height;
+    const auto cols = across ? two_taps(convolution_taps(image.width, w, 0, w, Filter::Bilinear))
+                             : std::vector<Tap>();
+    const auto rows = down ? two_taps(convolution_taps(image.height, h, 0, h, Filter::Bilinear))
+                           : std::vector<Tap>();
+    if (!cols || !rows) return copy(resize(image, w, h, Filter::Bilinear));
+    enlarge_bilinear(image, *cols, *rows, Box{0, 0, w, h}, true,
+                     [&](int y) { return reinterpret_cast<std::uint8_t*>(row(y)); });
 }
 
 }  // namespace imaging

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "analysis_core/errors.hpp"
 
@@ -116,7 +117,8 @@ CachedView cached_view(const analysis_core::Core& core, MaskCache& masks,
     const nlohmann::json& model_record = member(member(core.index(), "models"), key.code);
     const double mpp = framing_mpp(model_record, key.scale, w, h, key.zoom, key.fixed);
 
-    const auto stored = masks.compare_mask(text_member(preview.record, "png"));
+    const std::string png = text_member(preview.record, "png");
+    const auto stored = preview.mirror ? masks.mirrored_mask(png) : masks.compare_mask(png);
     const int sw =
         silhouette_side(number_member(preview.record, "projection_width_m") * key.scale / mpp);
     const int sh =
@@ -131,13 +133,13 @@ CachedView cached_view(const analysis_core::Core& core, MaskCache& masks,
     const Rgb colour = parse_colour(fg);
     const Rgb& bg = key.dark ? dark_background : light_background;
     CachedView view{imaging::Image(w, h, 3), mpp};
-    for (std::size_t i = 0; i < view.image.pixels.size(); i += 3) {
-        std::copy(bg.begin(), bg.end(), view.image.pixels.begin() + static_cast<std::ptrdiff_t>(i));
-    }
+    // The background: one row filled, then copied down.
+    std::uint8_t* first = view.image.row(0);
+    for (int x = 0; x < w; ++x) std::copy(bg.begin(), bg.end(), first + std::size_t(x) * 3);
+    for (int y = 1; y < h; ++y) std::copy_n(first, std::size_t(w) * 3, view.image.row(y));
     if (shown.x1 > shown.x0 && shown.y1 > shown.y0) {
         const imaging::Image mask =
-            imaging::resize_window(preview.mirror ? imaging::mirror(*stored) : *stored, sw, sh,
-                                   shown, imaging::Filter::Bilinear);
+            imaging::resize_window(*stored, sw, sh, shown, imaging::Filter::Bilinear);
         paint_through(view.image, mask, x0 + shown.x0, y0 + shown.y0, colour);
     }
     return view;

@@ -13,7 +13,7 @@
 
 #include "app/window.hpp"
 #include "tk/callback.hpp"
-#include "tk/photo.hpp"
+#include "tk/picture.hpp"
 #include "view/cached_view.hpp"
 #include "view/mask.hpp"
 #include "view/render_async/async_renderer.hpp"
@@ -121,7 +121,7 @@ class ExploreView {
     std::optional<std::string> render_error_;
     tk::After render_poll_;
     std::optional<PaintKey> paint_key_;
-    std::optional<tk::Photo> img_;
+    std::optional<tk::Picture> img_;
     std::optional<std::pair<int, int>> view_size_;
     int requests_ = 0;
     int paints_ = 0;

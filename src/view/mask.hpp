@@ -21,9 +21,10 @@ namespace view {
 /// the file is missing or not an image.
 imaging::Image load_mask(const std::filesystem::path& file);
 
-/// The loaded masks of one window, by file name; the least recently used goes
-/// when a 49th is loaded. Every caller gets the same read-only image for a name:
-/// mirroring and resizing make new images. Not thread-safe (Tk thread only).
+/// The loaded masks of one window, by file name, each with its mirror image once
+/// asked for; the least recently used name goes when a 49th is loaded. Every caller
+/// gets the same read-only image for a name: resizing makes new images. Not
+/// thread-safe (Tk thread only).
 class MaskCache {
   public:
     static constexpr std::size_t capacity = 48;
@@ -36,11 +37,19 @@ class MaskCache {
     /// nothing, so the next call reads the file again; a name that leads out of
     /// the work folder is a fileio::PathError naming it.
     std::shared_ptr<const imaging::Image> compare_mask(const std::string& filename);
+    /// The same mask mirrored left to right, made once and kept with it: a view
+    /// turning past 180° needs it on every paint.
+    std::shared_ptr<const imaging::Image> mirrored_mask(const std::string& filename);
 
     std::size_t size() const { return order_.size(); }
 
   private:
-    using Entry = std::pair<std::string, std::shared_ptr<const imaging::Image>>;
+    struct Entry {
+        std::string name;
+        std::shared_ptr<const imaging::Image> mask;
+        std::shared_ptr<const imaging::Image> mirrored;  // none until asked for
+    };
+    Entry& entry(const std::string& filename);
 
     std::filesystem::path work_;  // a mask's name must not lead out of it
     std::filesystem::path projections_;

@@ -1,6 +1,8 @@
 // Painting the view canvas: the preview with its caption and render state, and
 // the finished picture with measurements, scale bar and camera line.
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,17 +23,13 @@ const char* const OVERLAY_TAG = "overlay";
 }  // namespace
 
 void ExploreView::show_picture(const imaging::Image& picture, int w, int h) {
-    imaging::Image resized;
-    const imaging::Image* fitted = &picture;
-    if (picture.width != w || picture.height != h) {
-        resized = imaging::resize(picture, w, h, imaging::Filter::Bilinear);
-        fitted = &resized;
-    }
     tk::Interp& tk = window_.tk();
     if (!img_) img_.emplace(tk);
-    // The photo and its canvas item stay and take the new pixels in place: making
-    // the item again costs Tk a new copy of the whole picture for the display.
-    img_->put_rgb(fitted->pixels.data(), fitted->width, fitted->height);
+    // The picture and its canvas item stay and take the new pixels in place,
+    // enlarged straight into the words the X server reads.
+    const std::span<std::uint32_t> words = img_->prepare(w, h);
+    imaging::resize_xrgb(picture, w, h, words.data(), w);
+    img_->show();
     tk.call(widgets_.view, "delete", OVERLAY_TAG);
     if (tk.call(widgets_.view, "find", "withtag", PICTURE_TAG).list(tk.raw()).empty()) {
         tk.call(widgets_.view, "delete", "all");

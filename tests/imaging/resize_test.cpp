@@ -263,6 +263,52 @@ TEST(Resize, SameSizeIsACopyAndBadSizesThrow) {
     EXPECT_THROW(resize(Image(), 5, 5, Filter::Bilinear), ImageError);
 }
 
+// The words hold the pixels of the RGB (or grey) resize, whatever path makes them,
+// and nothing is written between rows.
+TEST(ResizeXrgb, HoldsThePixelsOfTheBilinearResize) {
+    const struct {
+        int sw, sh, w, h;
+    } cases[] = {
+        {700, 333, 1210, 576},  // a render on the default canvas
+        {5, 3, 19, 7},          // odd widths, every edge in reach
+        {45, 20, 45, 71},       // width kept
+        {45, 20, 100, 20},      // height kept
+        {1, 1, 7, 3},           // one pixel spread
+        {45, 20, 13, 7},        // reduced
+        {45, 20, 90, 10},       // enlarged across, reduced down
+        {45, 20, 45, 20},       // same size
+    };
+    std::mt19937 rng(5);
+    constexpr int pad = 3;
+    constexpr std::uint32_t unwritten = 0xdeadbeef;
+    for (int channels : {1, 3}) {
+        for (const auto& c : cases) {
+            Image image(c.sw, c.sh, channels);
+            for (auto& v : image.pixels) v = static_cast<std::uint8_t>(rng());
+            const Image want = to_rgb(resize(image, c.w, c.h, Filter::Bilinear));
+            std::vector<std::uint32_t> words(static_cast<std::size_t>(c.w + pad) * c.h, unwritten);
+            resize_xrgb(image, c.w, c.h, words.data(), c.w + pad);
+            int wrong = 0;
+            for (int y = 0; y < c.h; ++y) {
+                for (int x = 0; x < c.w; ++x) {
+                    const std::uint8_t* p = want.row(y) + 3 * x;
+                    const std::uint32_t expected =
+                        std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+                    wrong += words[static_cast<std::size_t>(y) * (c.w + pad) + x] != expected;
+                }
+                for (int x = c.w; x < c.w + pad; ++x)
+                    wrong += words[static_cast<std::size_t>(y) * (c.w + pad) + x] != unwritten;
+            }
+            EXPECT_EQ(wrong, 0) << channels << "ch " << c.sw << "x" << c.sh << " to " << c.w << "x"
+                                << c.h;
+        }
+    }
+    std::vector<std::uint32_t> words(100);
+    EXPECT_THROW(resize_xrgb(Image(4, 4, 4), 8, 8, words.data(), 8), ImageError);
+    EXPECT_THROW(resize_xrgb(Image(4, 4, 3), 8, 8, words.data(), 7), ImageError);
+    EXPECT_THROW(resize_xrgb(Image(4, 4, 3), 0, 8, words.data(), 8), ImageError);
+}
+
 TEST(FitWithin, LimitingSideTakesItsBoundOtherRoundsToTheCloserRatio) {
     const struct {
         int w, h, max_w, max_h;

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <tk.h>
+
+#include <X11/Xutil.h>
 
 #include <memory>
 #include <optional>
@@ -9,6 +12,7 @@
 #include "tk/interp.hpp"
 #include "tk/path.hpp"
 #include "tk/photo.hpp"
+#include "tk/picture.hpp"
 #include "tk/variable.hpp"
 
 namespace {
@@ -201,6 +205,64 @@ TEST_F(TkTest, PhotoTakesRgbAndRgbaBuffers) {
     { tk::Photo moved(std::move(photo)); }
     EXPECT_THROW(tk.call("image", "width", name), tk::Error);
     EXPECT_THROW(tk::Photo::from_file(tk, "/nonexistent/icon.png"), tk::Error);
+}
+
+// What the window shows of a canvas's top-left w × h, as 0x00RRGGBB.
+std::vector<std::uint32_t> shown(tk::Interp& tk, const std::string& canvas, int w, int h) {
+    tk.call("update");
+    Tk_Window window = Tk_NameToWindow(tk.raw(), canvas.c_str(), Tk_MainWindow(tk.raw()));
+    XImage* image = XGetImage(Tk_Display(window), Tk_WindowId(window), 0, 0,
+                              static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            out.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xffffff);
+    XDestroyImage(image);
+    return out;
+}
+
+// Every path shows the words as they were written, at each new size, and again
+// when the window is redrawn.
+TEST_F(TkTest, PictureShowsItsWordsOnEveryPath) {
+    using Path = tk::Picture::Path;
+    tk.call("canvas", ".c", "-width", 80, "-height", 60, "-highlightthickness", 0, "-bd", 0,
+            "-background", "#000000");
+    tk.call("pack", ".c");
+    for (const Path path : {Path::Shared, Path::Plain, Path::Photo}) {
+        tk::Picture picture(tk, path);
+        // Xvfb takes the words as they are and attaches shared memory.
+        EXPECT_EQ(picture.path(), path);
+        tk.call(".c", "create", "image", 0, 0, "-anchor", "nw", "-image", picture.name(), "-tags",
+                "picture");
+        std::uint32_t round = 0;
+        for (const auto& [w, h] : {std::pair{37, 23}, std::pair{37, 23}, std::pair{61, 9}}) {
+            const std::span<std::uint32_t> words = picture.prepare(w, h);
+            ASSERT_EQ(words.size(), std::size_t(w) * h);
+            ++round;
+            for (std::size_t i = 0; i < words.size(); ++i)
+                words[i] = static_cast<std::uint32_t>(i * 2654435761u + round) & 0xffffff;
+            picture.show();
+            EXPECT_EQ(tk.to_int(tk.call("image", "width", picture.name())), w);
+            EXPECT_EQ(tk.to_int(tk.call("image", "height", picture.name())), h);
+            EXPECT_EQ(shown(tk, ".c", w, h), std::vector<std::uint32_t>(words.begin(), words.end()))
+                << int(path) << " at " << w << "x" << h;
+        }
+        // Covered and uncovered: the canvas draws the picture again from its words.
+        tk.call(".c", "create", "rectangle", 0, 0, 80, 60, "-fill", "#ffffff", "-tags", "cover");
+        tk.call("update");
+        tk.call(".c", "delete", "cover");
+        const std::span<std::uint32_t> last = picture.prepare(61, 9);
+        const std::vector<std::uint32_t> kept(last.begin(), last.end());
+        EXPECT_EQ(shown(tk, ".c", 61, 9), kept) << int(path) << " redrawn";
+        EXPECT_THROW(picture.prepare(0, 9), tk::Error);
+        tk.call(".c", "delete", "picture");
+    }
+    EXPECT_THROW(tk.call("image", "create", "picture", "-width", 3), tk::Error);
+
+    // A picture deleted by a script fails plainly, and its owner ends quietly.
+    tk::Picture picture(tk);
+    tk.call("image", "delete", picture.name());
+    EXPECT_THROW(picture.prepare(4, 4), tk::Error);
 }
 
 TEST(TkPath, ChildOfRootAndOfWidget) {

@@ -55,6 +55,11 @@ TEST(MaskCache, HandsOutOneSharedImagePerName) {
     const auto first = masks.compare_mask("a.png");
     EXPECT_EQ(masks.compare_mask("a.png"), first);
     EXPECT_EQ(first->width, 4);
+    // Its mirror image is made once and kept beside it.
+    const auto mirrored = masks.mirrored_mask("a.png");
+    EXPECT_EQ(*mirrored, imaging::mirror(*first));
+    EXPECT_EQ(masks.mirrored_mask("a.png"), mirrored);
+    EXPECT_EQ(masks.compare_mask("a.png"), first);
     EXPECT_EQ(masks.size(), 1u);
 }
 
