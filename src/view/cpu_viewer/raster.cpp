@@ -367,7 +367,7 @@ void check_size(const Buffers& buffers) {
 // The parts on `workers` threads of `pool` (at most its size); one worker is the plain
 // single-thread path.
 void draw(Buffers& buffers, std::span<const PartInput> parts, Mode mode, Rgb ink, Rgb bg,
-          Pool* pool, int workers) {
+          threads::Pool* pool, int workers) {
     if (workers == 1 || pool == nullptr) {
         for (const PartInput& p : parts) {
             const Context c{buffers, p.part, p.projected, p.shade, ink, bg};
@@ -418,12 +418,12 @@ void rasterise(Buffers& buffers, std::span<const PartInput> parts, Mode mode, Rg
     check_size(buffers);
     const int workers = scan::band_count(threads, buffers.h);
     if (workers == 1) return draw(buffers, parts, mode, ink, bg, nullptr, 1);
-    Pool pool(workers);
+    threads::Pool pool(workers);
     draw(buffers, parts, mode, ink, bg, &pool, std::min(workers, pool.size()));
 }
 
 void rasterise(Buffers& buffers, std::span<const PartInput> parts, Mode mode, Rgb ink, Rgb bg,
-               Pool& pool) {
+               threads::Pool& pool) {
     check_size(buffers);
     draw(buffers, parts, mode, ink, bg, &pool, std::clamp(pool.size(), 1, std::max(buffers.h, 1)));
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "view/cpu_viewer/mesh.hpp"
-#include "view/cpu_viewer/pool.hpp"
+#include "threads/pool.hpp"
 
 namespace cpu_viewer {
 
@@ -55,6 +55,6 @@ void rasterise(Buffers& buffers, std::span<const PartInput> parts, Mode mode, Rg
                int threads = 1);
 /// The same on the threads of `pool`, all of them (one: the plain path).
 void rasterise(Buffers& buffers, std::span<const PartInput> parts, Mode mode, Rgb ink, Rgb bg,
-               Pool& pool);
+               threads::Pool& pool);
 
 }  // namespace cpu_viewer

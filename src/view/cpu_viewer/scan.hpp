@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "view/cpu_viewer/mesh.hpp"
-#include "view/cpu_viewer/pool.hpp"
+#include "threads/pool.hpp"
 
 namespace cpu_viewer::scan {
 
@@ -271,7 +271,7 @@ inline constexpr int MAX_AUTO_THREADS = 8;
 /// Number of row bands for `threads` (0: the CPUs the process may run on, at most
 /// MAX_AUTO_THREADS) on an image `h` rows high.
 inline int band_count(int threads, int h) {
-    if (threads <= 0) threads = std::min(usable_cpus(), MAX_AUTO_THREADS);
+    if (threads <= 0) threads = std::min(threads::usable_cpus(), MAX_AUTO_THREADS);
     return std::clamp(threads, 1, std::max(h, 1));
 }
 
@@ -289,7 +289,7 @@ inline int band_start(int i, int n, int h) {
 /// thread.
 template <class Job>
 inline void in_parallel(int n, Job&& job) {
-    Pool pool(n);
+    threads::Pool pool(n);
     pool.run(n, job);
 }
 

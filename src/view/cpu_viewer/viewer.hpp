@@ -9,7 +9,7 @@
 #include "analysis_core/core.hpp"
 #include "imaging/image.hpp"
 #include "view/cpu_viewer/mesh.hpp"
-#include "view/cpu_viewer/pool.hpp"
+#include "threads/pool.hpp"
 
 namespace cpu_viewer {
 
@@ -48,7 +48,7 @@ class Viewer {
   private:
     const analysis_core::Core& core_;
     int threads_;
-    Pool pool_;
+    threads::Pool pool_;
     // Per-vertex screen positions and shades of the last render, kept so that the next
     // one reuses their memory.
     std::vector<std::vector<Vec3f>> projected_;

@@ -1,11 +1,11 @@
-#include "view/cpu_viewer/pool.hpp"
+#include "threads/pool.hpp"
 
 #include <sched.h>
 
 #include <algorithm>
 #include <system_error>
 
-namespace cpu_viewer {
+namespace threads {
 
 int usable_cpus() {
     cpu_set_t set;
@@ -84,4 +84,4 @@ void Pool::serve() {
     }
 }
 
-}  // namespace cpu_viewer
+}  // namespace threads

@@ -1,4 +1,4 @@
-#include "view/cpu_viewer/pool.hpp"
+#include "threads/pool.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 
 namespace {
 
-using cpu_viewer::Pool;
+using threads::Pool;
 
 TEST(Pool, UsableCpusCountsAtLeastOne) {
-    EXPECT_GE(cpu_viewer::usable_cpus(), 1);
+    EXPECT_GE(threads::usable_cpus(), 1);
 }
 
 // Every job runs once per run, also with more jobs than threads, and a kept pool

@@ -1,6 +1,7 @@
 #pragma once
-// A set of render threads made once and kept: starting and ending threads twice per
-// render cost a drag a fifth of the worker's time.
+// A set of threads made once and kept, for work split many times a second (the
+// renderer's passes, the view's enlargement): starting and ending threads twice
+// per render cost a drag a fifth of the worker's time.
 
 #include <condition_variable>
 #include <cstdint>
@@ -9,7 +10,7 @@
 #include <type_traits>
 #include <vector>
 
-namespace cpu_viewer {
+namespace threads {
 
 /// The CPUs this process may run on (its affinity mask), at least 1.
 int usable_cpus();
@@ -58,4 +59,4 @@ class Pool {
     std::vector<std::thread> helpers_;
 };
 
-}  // namespace cpu_viewer
+}  // namespace threads
