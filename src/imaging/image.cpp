@@ -1,6 +1,7 @@
 #include "imaging/image.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include <fmt/format.h>
@@ -95,23 +96,46 @@ Image to_rgba(const Image& image) {
     }
 }
 
+namespace {
+
+// Where the first non-zero byte of [p, p + n) lies, or n; eight bytes a step
+// over the empty stretches that make most of a mask.
+std::size_t first_nonzero(const std::uint8_t* p, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if (word != 0) break;
+    }
+    while (i < n && p[i] == 0) ++i;
+    return i;
+}
+
+// Where the last non-zero byte of [p, p + n) lies, or n when there is none.
+std::size_t last_nonzero(const std::uint8_t* p, std::size_t n) {
+    std::size_t end = n;
+    for (; end >= 8; end -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + end - 8, 8);
+        if (word != 0) break;
+    }
+    while (end > 0 && p[end - 1] == 0) --end;
+    return end == 0 ? n : end - 1;
+}
+
+}  // namespace
+
 std::optional<Box> bbox(const Image& image) {
-    const int c = image.channels;
+    const std::size_t c = static_cast<std::size_t>(image.channels);
+    const std::size_t bytes = static_cast<std::size_t>(image.width) * c;
     Box box{image.width, image.height, 0, 0};
     for (int y = 0; y < image.height; ++y) {
         const std::uint8_t* row = image.row(y);
-        int first = -1;
-        int last = -1;
-        for (int x = 0; x < image.width; ++x) {
-            const std::uint8_t* p = row + static_cast<std::size_t>(x) * c;
-            if (std::any_of(p, p + c, [](std::uint8_t v) { return v != 0; })) {
-                if (first < 0) first = x;
-                last = x;
-            }
-        }
-        if (first < 0) continue;
-        box.x0 = std::min(box.x0, first);
-        box.x1 = std::max(box.x1, last + 1);
+        const std::size_t first = first_nonzero(row, bytes);
+        if (first == bytes) continue;
+        const std::size_t last = last_nonzero(row, bytes);
+        box.x0 = std::min(box.x0, static_cast<int>(first / c));
+        box.x1 = std::max(box.x1, static_cast<int>(last / c) + 1);
         box.y0 = std::min(box.y0, y);
         box.y1 = y + 1;
     }

@@ -484,14 +484,15 @@ void enlarge_bilinear(const Image& image, const std::vector<Tap>& cols,
 }
 
 // pixman's rounding of a 16.16 sum to 8 bits.
-inline std::uint8_t to_level(std::int64_t sum) {
-    return static_cast<std::uint8_t>(std::clamp<std::int64_t>((sum + 0x8000) >> 16, 0, 255));
+inline std::uint8_t to_level(std::int32_t sum) {
+    return static_cast<std::uint8_t>(std::clamp<std::int32_t>((sum + 0x8000) >> 16, 0, 255));
 }
 
 // The part `window` of the bilinear resampling of a grey or RGB image with the
 // taps of its resampled axes: pixman's separable convolution (across, then down,
 // each pass rounded to 8 bits) with its own filter tables, on the pixels as they
-// are, without its 32-bit surfaces.
+// are, without its 32-bit surfaces. A bilinear table's weights add up to one
+// (65536), so a sum of 8-bit values stays far inside 32 bits.
 Image convolve_bilinear(const Image& image, const AxisTaps& cols, const AxisTaps& rows,
                         const Box& window) {
     const int c = image.channels;
@@ -511,10 +512,9 @@ Image convolve_bilinear(const Image& image, const AxisTaps& cols, const AxisTaps
             const int* index = &cols.index[static_cast<std::size_t>(k) * cols.width];
             const int* weight = &cols.weight[static_cast<std::size_t>(k) * cols.width];
             for (int ch = 0; ch < c; ++ch) {
-                std::int64_t sum = 0;
+                std::int32_t sum = 0;
                 for (int j = 0; j < cols.width; ++j)
-                    sum +=
-                        std::int64_t{row[static_cast<std::size_t>(index[j]) * c + ch]} * weight[j];
+                    sum += std::int32_t{row[static_cast<std::size_t>(index[j]) * c + ch]} * weight[j];
                 out[static_cast<std::size_t>(k) * c + ch] = to_level(sum);
             }
         }
@@ -534,7 +534,7 @@ Image convolve_bilinear(const Image& image, const AxisTaps& cols, const AxisTaps
         std::vector<std::uint8_t> resampled(static_cast<std::size_t>(hi - lo + 1) * line);
         for (int y = lo; y <= hi; ++y)
             across_row(y, resampled.data() + static_cast<std::size_t>(y - lo) * line);
-        std::vector<std::int64_t> sum(line);
+        std::vector<std::int32_t> sum(line);
         for (int y = y0; y < y1; ++y) {
             std::fill(sum.begin(), sum.end(), 0);
             for (int j = 0; j < rows.width; ++j) {
@@ -543,7 +543,7 @@ Image convolve_bilinear(const Image& image, const AxisTaps& cols, const AxisTaps
                 if (weight == 0) continue;
                 const std::uint8_t* src =
                     resampled.data() + static_cast<std::size_t>(rows.index[at] - lo) * line;
-                for (std::size_t i = 0; i < line; ++i) sum[i] += std::int64_t{src[i]} * weight;
+                for (std::size_t i = 0; i < line; ++i) sum[i] += std::int32_t{src[i]} * weight;
             }
             std::uint8_t* dst = out.row(y);
             for (std::size_t i = 0; i < line; ++i) dst[i] = to_level(sum[i]);
