@@ -44,7 +44,18 @@ TEST(ImageBbox, FindsNonZeroPixelsInAnyChannel) {
     spread.row(2)[1] = 9;
     Image alpha_only(3, 3, 4);
     alpha_only.row(1)[1 * 4 + 3] = 1;
+    // Rows longer than a word, so empty stretches are skipped eight bytes at a time.
+    Image ends(21, 3, 1);
+    ends.row(1)[0] = 1;
+    ends.row(2)[20] = 1;
+    Image middle(40, 2, 1);
+    middle.row(1)[19] = 5;
+    Image green_last(7, 2, 3);
+    green_last.row(0)[6 * 3 + 1] = 2;
     const BboxCase cases[] = {
+        {"first and last of long rows", ends, Box{0, 1, 21, 3}},
+        {"middle of a long row", middle, Box{19, 1, 20, 2}},
+        {"a channel of the last pixel", green_last, Box{6, 0, 7, 1}},
         {"all zero", Image(5, 4, 1), std::nullopt},  {"empty", Image(0, 0, 1), std::nullopt},
         {"last pixel", corner, Box{4, 3, 5, 4}},     {"two pixels", spread, Box{1, 1, 4, 3}},
         {"alpha only", alpha_only, Box{1, 1, 2, 2}}, {"full", Image(3, 2, 3, 7), Box{0, 0, 3, 2}},
