@@ -45,6 +45,7 @@ struct Model {
     Display* display = nullptr;
     Visual* visual = nullptr;
     int depth = 0;
+    Window root = 0;
     bool try_shared = true;
     int width = 0;
     int height = 0;
@@ -79,6 +80,22 @@ struct Model {
         return 0;
     }
 
+    // Whether the server reads this segment: one in another IPC namespace (a
+    // sandbox) may attach a different segment of the same number without an error.
+    bool server_sees_segment() {
+        constexpr std::uint32_t mark = 0x5ac3a5;
+        words()[0] = mark;
+        const Pixmap probe = XCreatePixmap(display, root, 1, 1, static_cast<unsigned>(depth));
+        GC gc = XCreateGC(display, probe, 0, nullptr);
+        XShmPutImage(display, probe, gc, image, 0, 0, 0, 0, 1, 1, False);
+        XImage* back = XGetImage(display, probe, 0, 0, 1, 1, AllPlanes, ZPixmap);
+        const bool seen = back && (XGetPixel(back, 0, 0) & 0xffffff) == mark;
+        if (back) XDestroyImage(back);
+        XFreeGC(display, gc);
+        XFreePixmap(display, probe);
+        return seen;
+    }
+
     // A segment the server has attached, or none: a remote server, one without
     // the extension, or a system out of segments all leave the plain path.
     bool attach(int w, int h) {
@@ -98,8 +115,13 @@ struct Model {
                         Tk_CreateErrorHandler(display, -1, -1, -1, on_error, &failed);
                     const Status status = XShmAttach(display, &segment);
                     XSync(display, False);
+                    const bool joined = status && !failed;
+                    attached = joined && server_sees_segment() && !failed;
+                    if (joined && !attached) {
+                        XShmDetach(display, &segment);
+                        XSync(display, False);
+                    }
                     Tk_DeleteErrorHandler(trap);
-                    attached = status && !failed;
                     if (!attached) shmdt(at);
                 }
                 // Freed by the system once both sides have let go, even after a crash.
@@ -161,6 +183,7 @@ int create(Tcl_Interp* interp, const char*, int objc, Tcl_Obj* const[], const Tk
     model->display = Tk_Display(main);
     model->visual = Tk_Visual(main);
     model->depth = Tk_Depth(main);
+    model->root = RootWindowOfScreen(Tk_Screen(main));
     *data = model;
     return TCL_OK;
 }

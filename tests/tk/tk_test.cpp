@@ -230,8 +230,6 @@ TEST_F(TkTest, PictureShowsItsWordsOnEveryPath) {
     tk.call("pack", ".c");
     for (const Path path : {Path::Shared, Path::Plain, Path::Photo}) {
         tk::Picture picture(tk, path);
-        // Xvfb takes the words as they are and attaches shared memory.
-        EXPECT_EQ(picture.path(), path);
         tk.call(".c", "create", "image", 0, 0, "-anchor", "nw", "-image", picture.name(), "-tags",
                 "picture");
         std::uint32_t round = 0;
@@ -242,6 +240,8 @@ TEST_F(TkTest, PictureShowsItsWordsOnEveryPath) {
             for (std::size_t i = 0; i < words.size(); ++i)
                 words[i] = static_cast<std::uint32_t>(i * 2654435761u + round) & 0xffffff;
             picture.show();
+            // Xvfb takes the words as they are and reads shared memory.
+            EXPECT_EQ(picture.path(), path);
             EXPECT_EQ(tk.to_int(tk.call("image", "width", picture.name())), w);
             EXPECT_EQ(tk.to_int(tk.call("image", "height", picture.name())), h);
             EXPECT_EQ(shown(tk, ".c", w, h), std::vector<std::uint32_t>(words.begin(), words.end()))
