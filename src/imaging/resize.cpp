@@ -508,6 +508,17 @@ Image convolve_bilinear(const Image& image, const AxisTaps& cols, const AxisTaps
             std::memcpy(out, row + static_cast<std::size_t>(window.x0) * c, line);
             return;
         }
+        if (c == 1) {
+            // Masks, the common case: one value a pixel.
+            for (int k = 0; k < out_w; ++k) {
+                const int* index = &cols.index[static_cast<std::size_t>(k) * cols.width];
+                const int* weight = &cols.weight[static_cast<std::size_t>(k) * cols.width];
+                std::int32_t sum = 0;
+                for (int j = 0; j < cols.width; ++j) sum += std::int32_t{row[index[j]]} * weight[j];
+                out[k] = to_level(sum);
+            }
+            return;
+        }
         for (int k = 0; k < out_w; ++k) {
             const int* index = &cols.index[static_cast<std::size_t>(k) * cols.width];
             const int* weight = &cols.weight[static_cast<std::size_t>(k) * cols.width];
@@ -541,9 +552,11 @@ Image convolve_bilinear(const Image& image, const AxisTaps& cols, const AxisTaps
                 const std::size_t at = static_cast<std::size_t>(y) * rows.width + j;
                 const int weight = rows.weight[at];
                 if (weight == 0) continue;
-                const std::uint8_t* src =
+                // Apart, so the compiler may run the loop on vectors.
+                const std::uint8_t* __restrict src =
                     resampled.data() + static_cast<std::size_t>(rows.index[at] - lo) * line;
-                for (std::size_t i = 0; i < line; ++i) sum[i] += std::int32_t{src[i]} * weight;
+                std::int32_t* __restrict acc = sum.data();
+                for (std::size_t i = 0; i < line; ++i) acc[i] += std::int32_t{src[i]} * weight;
             }
             std::uint8_t* dst = out.row(y);
             for (std::size_t i = 0; i < line; ++i) dst[i] = to_level(sum[i]);
