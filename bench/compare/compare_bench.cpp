@@ -99,37 +99,4 @@ void panel_four_silhouettes(benchmark::State& state) {
 }
 BENCHMARK(panel_four_silhouettes)->Arg(0)->Arg(1)->ArgName("cold")->Unit(benchmark::kMillisecond);
 
-// The same four pictures through the library's general resize and a tint pass,
-// the way the panel made them before it had a resize of its own: the yardstick
-// for panel_four_silhouettes/cold:0 in the same run.
-void panel_four_silhouettes_library_resize(benchmark::State& state) {
-    if (!have_sample_data(state)) return;
-    const analysis_core::Core core(base);
-    const auto rows = four_rows(core);
-    std::vector<const comparison::Row*> selected;
-    for (const auto& row : rows) selected.push_back(&row);
-    view::MaskCache masks(core.work());
-    for (auto _ : state) {
-        const auto items = comparison::panel_items(core, selected);
-        const auto draws =
-            comparison::panel_layout(900, 300, "#18232c", "#52616d", items, selected.size());
-        for (const auto& draw : draws) {
-            const auto* picture = std::get_if<comparison::PanelPicture>(&draw);
-            if (picture == nullptr) continue;
-            const auto mask = masks.compare_mask(picture->png);
-            const auto sized = imaging::resize(picture->mirror ? imaging::mirror(*mask) : *mask,
-                                               picture->sw, picture->sh, imaging::Filter::Bilinear);
-            imaging::Image rgba(sized.width, sized.height, 4);
-            for (std::size_t i = 0; i < sized.pixels.size(); ++i) {
-                rgba.pixels[4 * i] = 0x18;
-                rgba.pixels[4 * i + 1] = 0x23;
-                rgba.pixels[4 * i + 2] = 0x2c;
-                rgba.pixels[4 * i + 3] = sized.pixels[i];
-            }
-            benchmark::DoNotOptimize(rgba);
-        }
-    }
-}
-BENCHMARK(panel_four_silhouettes_library_resize)->Unit(benchmark::kMillisecond);
-
 }  // namespace

@@ -20,8 +20,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include <fmt/format.h>
@@ -318,8 +318,7 @@ std::optional<std::vector<Tap>> two_taps(const AxisTaps& taps) {
     return out;
 }
 
-// (a × w + b × (512 − w) + 256) / 512 for `n` channel values: pixman's rounding
-// of a two-tap sum in 16.16.
+// (a × w + b × (512 − w) + 256) / 512: pixman's rounding of a two-tap sum in 16.16.
 inline std::uint8_t mix(unsigned a, unsigned b, unsigned w) {
     return static_cast<std::uint8_t>((a * w + b * (512 - w) + 256) >> 9);
 }
@@ -573,6 +572,34 @@ Image resize(const Image& image, int w, int h, Filter filter) {
 
 namespace {
 
+// The taps of a bilinear resampling of a grey or RGB image to the part `window`
+// of w × h: pixman's tables for each resampled axis (none for an axis that keeps
+// its size), and their two-tap form when the whole resampling is an enlargement.
+struct BilinearTaps {
+    AxisTaps cols;
+    AxisTaps rows;
+    std::optional<std::vector<Tap>> cols2;
+    std::optional<std::vector<Tap>> rows2;
+    bool enlarging() const { return cols2 && rows2; }
+};
+
+BilinearTaps bilinear_taps(const Image& image, int w, int h, const Box& window) {
+    BilinearTaps taps;
+    const int out_w = window.x1 - window.x0;
+    const int out_h = window.y1 - window.y0;
+    taps.cols2.emplace();
+    taps.rows2.emplace();
+    if (w != image.width) {
+        taps.cols = convolution_taps(image.width, w, window.x0, out_w, Filter::Bilinear);
+        taps.cols2 = two_taps(taps.cols);
+    }
+    if (h != image.height) {
+        taps.rows = convolution_taps(image.height, h, window.y0, out_h, Filter::Bilinear);
+        taps.rows2 = two_taps(taps.rows);
+    }
+    return taps;
+}
+
 void check_resize(const Image& image, int w, int h) {
     if (image.empty() || (image.channels != 1 && image.channels != 3 && image.channels != 4)) {
         throw ImageError(fmt::format("cannot resize an image of {} x {} pixels and {} channels",
@@ -612,19 +639,12 @@ Image resize_window(const Image& image, int w, int h, const Box& window, Filter 
     const bool across = w != image.width;
     const bool down = h != image.height;
     if (filter == Filter::Bilinear && image.channels != 4) {
-        const AxisTaps cols =
-            across ? convolution_taps(image.width, w, window.x0, out_w, filter) : AxisTaps();
-        const AxisTaps rows =
-            down ? convolution_taps(image.height, h, window.y0, out_h, filter) : AxisTaps();
-        const auto cols2 = across ? two_taps(cols) : std::vector<Tap>();
-        const auto rows2 = down ? two_taps(rows) : std::vector<Tap>();
-        if (cols2 && rows2) {
-            Image out(out_w, out_h, image.channels);
-            enlarge_bilinear(image, *cols2, *rows2, window, false,
-                             [&](int y) { return out.row(y); });
-            return out;
-        }
-        return convolve_bilinear(image, cols, rows, window);
+        const BilinearTaps taps = bilinear_taps(image, w, h, window);
+        if (!taps.enlarging()) return convolve_bilinear(image, taps.cols, taps.rows, window);
+        Image out(out_w, out_h, image.channels);
+        enlarge_bilinear(image, *taps.cols2, *taps.rows2, window, false,
+                         [&](int y) { return out.row(y); });
+        return out;
     }
     Surface src =
         to_surface(across ? image : crop(image, Box{window.x0, 0, window.x1, image.height}));
@@ -647,14 +667,10 @@ void resize_xrgb(const Image& image, int w, int h, std::uint32_t* out, std::ptrd
         for (int y = 0; y < h; ++y) row_to_words(row(y), pixels.row(y), w, pixels.channels, 0);
     };
     if (w == image.width && h == image.height) return copy(image);
-    const bool across = w != image.width;
-    const bool down = h != image.height;
-    const auto cols = across ? two_taps(convolution_taps(image.width, w, 0, w, Filter::Bilinear))
-                             : std::vector<Tap>();
-    const auto rows = down ? two_taps(convolution_taps(image.height, h, 0, h, Filter::Bilinear))
-                           : std::vector<Tap>();
-    if (!cols || !rows) return copy(resize(image, w, h, Filter::Bilinear));
-    enlarge_bilinear(image, *cols, *rows, Box{0, 0, w, h}, true,
+    const Box whole{0, 0, w, h};
+    const BilinearTaps taps = bilinear_taps(image, w, h, whole);
+    if (!taps.enlarging()) return copy(convolve_bilinear(image, taps.cols, taps.rows, whole));
+    enlarge_bilinear(image, *taps.cols2, *taps.rows2, whole, true,
                      [&](int y) { return reinterpret_cast<std::uint8_t*>(row(y)); });
 }
 

@@ -59,6 +59,13 @@ struct Model {
 
     std::uint32_t* words() { return reinterpret_cast<std::uint32_t*>(image->data); }
 
+    // Frees the image's description, never the words it points at.
+    void drop_image() {
+        image->data = nullptr;
+        XDestroyImage(image);
+        image = nullptr;
+    }
+
     void release() {
         if (!image) return;
         if (attached) {
@@ -67,9 +74,7 @@ struct Model {
             shmdt(segment.shmaddr);
             attached = false;
         }
-        image->data = nullptr;
-        XDestroyImage(image);
-        image = nullptr;
+        drop_image();
         heap = {};
         width = height = 0;
         reading = false;
@@ -128,11 +133,7 @@ struct Model {
                 shmctl(segment.shmid, IPC_RMID, nullptr);
             }
         }
-        if (!attached) {
-            image->data = nullptr;
-            XDestroyImage(image);
-            image = nullptr;
-        }
+        if (!attached) drop_image();
         return attached;
     }
 
