@@ -211,6 +211,8 @@ class App final : public Window {
 
     void theme_styles(int size, const Colours& colours);
     void theme_widgets(int size, const Colours& colours);
+    void theme_check_buttons(const Colours& colours);
+    void theme_sliders(const Colours& colours);
 
     tk::StringVar& var(const std::string& name) const;
     tk::BoolVar& bool_var(const std::string& name) const;

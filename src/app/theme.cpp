@@ -2,12 +2,18 @@
 #include "app/app.hpp"
 #include "app/platform.hpp"
 
+#include <algorithm>
+
 namespace app {
 
 struct Colours {
     Palette palette;
     std::string link;
     std::string disabled;  // text of controls that take no input
+    std::string trough;    // scroll bar troughs, near the page colour
+    std::string thumb;     // scroll bar thumbs, at least 1.8:1 on the trough
+    std::string thumb_active;
+    std::string edge;  // the border of an empty check box, plain on the page and in the field
 };
 
 namespace {
@@ -15,10 +21,22 @@ namespace {
 using Words = std::vector<std::string>;
 
 Colours colours(bool dark) {
+    // Thumb on trough: 2.75:1 dark, 2.07:1 light (WCAG relative luminance).
     if (dark)
-        return {
-            {"#151b23", "#222c38", "#edf1f5", "#aebbc8", "#416e8a", true}, "#8acaff", "#66727f"};
-    return {{"#f2f4f6", "#ffffff", "#18232c", "#52616d", "#c6e0ed", false}, "#155d91", "#9aa3ab"};
+        return {{"#151b23", "#222c38", "#edf1f5", "#aebbc8", "#416e8a", true},
+                "#8acaff",
+                "#66727f",
+                "#1c242e",
+                "#5a6878",
+                "#6e7e8f",
+                "#8a97a5"};
+    return {{"#f2f4f6", "#ffffff", "#18232c", "#52616d", "#c6e0ed", false},
+            "#155d91",
+            "#9aa3ab",
+            "#e6eaee",
+            "#9aa5b0",
+            "#86929e",
+            "#6b7783"};
 }
 
 // Serif families in order of preference; the machine may have none of them.
@@ -114,8 +132,9 @@ void App::theme_styles(int size, const Colours& c) {
     tk_.call("ttk::style", "map", "TButton", "-foreground",
              Words{"disabled", c.disabled, "active", p.fg});
     configure("TEntry", {"-fieldbackground", p.panel, "-foreground", p.fg, "-insertcolor", p.fg});
-    // Entries and combo boxes show the focus as a border in the link colour.
-    for (const char* style : {"TEntry", "TCombobox"}) {
+    // Entries, combo boxes and the comparison table show the focus as a border in the
+    // link colour.
+    for (const char* style : {"TEntry", "TCombobox", "Treeview"}) {
         tk_.call("ttk::style", "map", style, "-bordercolor", Words{"focus", c.link});
         tk_.call("ttk::style", "map", style, "-lightcolor", Words{"focus", c.link});
         tk_.call("ttk::style", "map", style, "-darkcolor", Words{"focus", c.link});
@@ -134,17 +153,57 @@ void App::theme_styles(int size, const Colours& c) {
     map("Treeview", "-background", "selected", p.accent);
     map("Treeview", "-foreground", "selected", p.fg);
     configure("Treeview.Heading", {"-background", p.bg, "-foreground", p.fg});
-    configure("TCheckbutton", {"-background", p.bg, "-foreground", p.fg});
-    map("TCheckbutton", "-background", "active", p.bg);
-    map("TCheckbutton", "-foreground", "disabled", c.disabled);
-    configure("TScale", {"-background", p.bg, "-troughcolor", p.panel});
+    theme_check_buttons(c);
+    theme_sliders(c);
     configure("ActiveTab.TButton", {"-background", p.accent, "-foreground", p.fg, "-padding", "4"});
+}
+
+// Check boxes: off is the field colour inside a plain border, on is the accent with a
+// cross in the text colour; the box grows with the text, as the label does.
+void App::theme_check_buttons(const Colours& c) {
+    const Palette& p = c.palette;
+    const int ascent = tk_.to_int(tk_.call("font", "metrics", "TkDefaultFont", "-ascent"));
+    const int box = std::max(10, ascent * 9 / 10);
+    const int gap = std::max(4, box / 3);
+    tk_.call("ttk::style", "configure", "TCheckbutton", "-background", p.bg, "-foreground", p.fg,
+             "-indicatorsize", box, "-indicatormargin", Words{"1", "1", std::to_string(gap), "1"},
+             "-indicatorbackground", p.panel, "-indicatorforeground", p.fg, "-upperbordercolor",
+             c.edge, "-lowerbordercolor", c.edge);
+    tk_.call("ttk::style", "map", "TCheckbutton", "-background", Words{"active", p.bg});
+    tk_.call("ttk::style", "map", "TCheckbutton", "-foreground", Words{"disabled", c.disabled});
+    tk_.call("ttk::style", "map", "TCheckbutton", "-indicatorbackground",
+             Words{"disabled", p.bg, "pressed", p.panel, "selected", p.accent});
+    tk_.call("ttk::style", "map", "TCheckbutton", "-indicatorforeground",
+             Words{"disabled", c.disabled});
+    for (const char* side : {"-upperbordercolor", "-lowerbordercolor"})
+        tk_.call("ttk::style", "map", "TCheckbutton", side, Words{"disabled", c.disabled});
+}
+
+// Scroll bars: a thumb that stands out from a trough near the page colour.
+// The angle slider keeps its colours; disabled, it is drawn flat in the page colour
+// with the edge of disabled text, as disabled buttons are.
+void App::theme_sliders(const Colours& c) {
+    const Palette& p = c.palette;
+    const Words lit{"disabled", p.bg, "pressed", c.thumb_active, "active", c.thumb_active};
+    tk_.call("ttk::style", "configure", "TScrollbar", "-troughcolor", c.trough, "-background",
+             c.thumb, "-lightcolor", c.thumb, "-darkcolor", c.thumb, "-bordercolor", c.trough,
+             "-arrowcolor", p.fg);
+    for (const char* option : {"-background", "-lightcolor", "-darkcolor"})
+        tk_.call("ttk::style", "map", "TScrollbar", option, lit);
+    tk_.call("ttk::style", "map", "TScrollbar", "-arrowcolor", Words{"disabled", c.disabled});
+
+    tk_.call("ttk::style", "configure", "TScale", "-background", p.bg, "-troughcolor", p.panel);
+    for (const char* option : {"-background", "-lightcolor", "-darkcolor", "-troughcolor"})
+        tk_.call("ttk::style", "map", "TScale", option, Words{"disabled", p.bg});
+    tk_.call("ttk::style", "map", "TScale", "-bordercolor", Words{"disabled", c.disabled});
 }
 
 void App::theme_widgets(int size, const Colours& c) {
     const Palette& p = c.palette;
+    // The link's focus ring is drawn in its own colour and hidden in the page colour.
     tk_.call(book_link_, "configure", "-background", p.bg, "-foreground", c.link, "-font",
-             Words{"TkDefaultFont", std::to_string(size), "underline"});
+             Words{"TkDefaultFont", std::to_string(size), "underline"}, "-highlightthickness", 2,
+             "-highlightcolor", c.link, "-highlightbackground", p.bg);
     tk_.call(".", "configure", "-background", p.bg);
     tk_.call("option", "add", "*TCombobox*Listbox.background", p.panel);
     tk_.call("option", "add", "*TCombobox*Listbox.foreground", p.fg);

@@ -73,10 +73,17 @@ void ComparePage::build_compare(const std::string& frame) {
     t.call("pack", hint, "-side", "left", "-padx", 5, "-fill", "x", "-expand", 1);
     // The hint wraps in the room the row leaves it, so a narrow window or a large
     // text size never cuts it.
-    bindings_.emplace_back(t, hint, "<Configure>", [this, hint] {
+    bindings_.emplace_back(t, hint, "<Configure>", [this, hint, wrapped_at = 0]() mutable {
         const int room = tk_.to_int(tk_.call("winfo", "width", hint));
-        if (room > 1 && tk_.text(hint, "cget", "-wraplength") != std::to_string(room))
-            tk_.call(hint, "configure", "-wraplength", room);
+        if (room <= 1 || room == wrapped_at) return;
+        wrapped_at = room;
+        // Tk may let a wrapped line run a pixel or two past the wrap length.
+        for (int wrap = room; wrap > 1;) {
+            tk_.call(hint, "configure", "-wraplength", wrap);
+            const int over = tk_.to_int(tk_.call("winfo", "reqwidth", hint)) - room;
+            if (over <= 0) break;
+            wrap -= over;
+        }
     });
 
     std::vector<std::string> ids;

@@ -1,5 +1,8 @@
 // The controls column, the compass and the styles at every text size and density,
 // read back from the real window.
+#include <algorithm>
+#include <cmath>
+
 #include "fixture.hpp"
 
 namespace app_test {
@@ -307,14 +310,95 @@ TEST_F(ControlsTest, DisabledControlsAndTheFocusShowInBothThemes) {
             EXPECT_NE(ring, lookup(style, "-background", "focus"));
             EXPECT_GE(tk->to_int(tk->call("ttk::style", "lookup", style, "-focusthickness")), 1);
         }
-        // Entries and combo boxes mark the focus with their border.
+        // Entries, combo boxes and the comparison table mark the focus with their border.
         EXPECT_NE(lookup("TEntry", "-bordercolor", "focus"), lookup("TEntry", "-bordercolor", ""));
+        EXPECT_NE(lookup("Treeview", "-bordercolor", "focus"),
+                  lookup("Treeview", "-bordercolor", ""));
+        // The footer link draws a ring in its own colour, hidden in the page colour.
+        const std::string link = window->book_link();
+        EXPECT_GE(tk->to_int(tk->call(link, "cget", "-highlightthickness")), 1);
+        EXPECT_EQ(tk->text(link, "cget", "-highlightcolor"), tk->text(link, "cget", "-foreground"));
+        EXPECT_EQ(tk->text(link, "cget", "-highlightbackground"), window->palette().bg);
         EXPECT_NE(lookup("TCombobox", "-bordercolor", "readonly focus"),
                   lookup("TCombobox", "-bordercolor", "readonly"));
     }
     // The real button: "Save chart PNG" starts disabled and shows it.
     const std::string save = window->graphs_page() + ".top.save";
     EXPECT_EQ(tk->text(save, "instate", "disabled"), "1");
+}
+
+// The WCAG contrast ratio of two colours as Tk resolves them.
+double contrast(tk::Interp& tk, const std::string& a, const std::string& b) {
+    const auto luminance = [&](const std::string& colour) {
+        const auto rgb = tk.call("winfo", "rgb", ".", colour).list();
+        const double weights[] = {0.2126, 0.7152, 0.0722};
+        double sum = 0;
+        for (std::size_t i = 0; i < 3; ++i) {
+            const double c = tk.to_int(rgb[i]) / 65535.0;
+            sum += weights[i] * (c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+        }
+        return sum;
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST_F(ControlsTest, CheckBoxesScrollBarsAndTheDisabledSliderReadInBothThemesAndSizes) {
+    const struct {
+        int size;
+        std::optional<double> scaling;
+    } sizes[] = {{11, {}}, {16, {}}, {11, 1.5}, {16, 1.5}, {16, 2.0}};
+    int smallest_box = 0;
+    for (const auto& [size, scaling] : sizes) {
+        for (const char* theme : {"Light", "Dark"}) {
+            SCOPED_TRACE(std::string(theme) + " text " + std::to_string(size) +
+                         (scaling ? " at scaling " + std::to_string(*scaling) : ""));
+            open_at(size, scaling);
+            window->set("theme", theme);
+            const app::Palette& p = window->palette();
+            const auto lookup = [&](const char* style, const char* option,
+                                    const std::vector<std::string>& state = {}) {
+                return tk->text("ttk::style", "lookup", style, option, state);
+            };
+            // The box grows with the text.
+            const int ascent = tk->to_int(tk->call("font", "metrics", "TkDefaultFont", "-ascent"));
+            const int box =
+                tk->to_int(tk->call("ttk::style", "lookup", "TCheckbutton", "-indicatorsize"));
+            EXPECT_GE(box, std::max(10, ascent * 4 / 5));
+            EXPECT_LE(box, ascent);
+            if (size == 16 && scaling == 2.0) {
+                EXPECT_GE(box, 2 * smallest_box);
+            }
+            if (!smallest_box) smallest_box = box;
+            // Off: the field colour inside a border that shows on the page and in the field.
+            EXPECT_EQ(lookup("TCheckbutton", "-indicatorbackground"), p.panel);
+            const std::string edge = lookup("TCheckbutton", "-upperbordercolor");
+            EXPECT_EQ(lookup("TCheckbutton", "-lowerbordercolor"), edge);
+            EXPECT_GE(contrast(*tk, edge, p.bg), 3.0);
+            EXPECT_GE(contrast(*tk, edge, p.panel), 3.0);
+            // On: the accent behind a cross in the text colour.
+            EXPECT_EQ(lookup("TCheckbutton", "-indicatorbackground", {"selected"}), p.accent);
+            EXPECT_GE(contrast(*tk, lookup("TCheckbutton", "-indicatorforeground", {"selected"}),
+                               p.accent),
+                      3.0);
+            // Scroll bars: a thumb that stands out from a trough near the page.
+            const std::string trough = lookup("TScrollbar", "-troughcolor");
+            EXPECT_LT(contrast(*tk, trough, p.bg), 1.3);
+            EXPECT_GE(contrast(*tk, lookup("TScrollbar", "-background"), trough), 1.8);
+            EXPECT_GE(contrast(*tk, lookup("TScrollbar", "-background", {"active"}), trough), 1.8);
+            // The disabled slider is flat in the page colour with the disabled text's edge.
+            EXPECT_NE(lookup("TScale", "-troughcolor", {"disabled"}),
+                      lookup("TScale", "-troughcolor"));
+            for (const char* option :
+                 {"-background", "-lightcolor", "-darkcolor", "-troughcolor"}) {
+                EXPECT_EQ(lookup("TScale", option, {"disabled"}), p.bg) << option;
+                EXPECT_EQ(lookup("TScale", option, {"disabled", "active"}), p.bg) << option;
+            }
+            EXPECT_EQ(lookup("TScale", "-bordercolor", {"disabled"}),
+                      lookup("TButton", "-foreground", {"disabled"}));
+            TearDown();
+        }
+    }
 }
 
 TEST_F(ControlsTest, WheelAnywhereOverTheColumnScrollsIt) {
