@@ -13,6 +13,9 @@ void App::ui() {
     ui_toolbar(outer);
     ui_footer(outer);
     ui_deck(outer);
+    // Tab follows the stacking order of siblings: the footer, packed before the
+    // deck so that it keeps its room, comes after the pages as it does on screen.
+    tk_.call("raise", tk::child(outer, "footer"));
     ui_controls();
     ui_view_area();
     build_compare();
@@ -61,6 +64,9 @@ void App::ui_toolbar(const std::string& outer) {
     button("reset", "Reset", [this] { reset(); });
     button("help", "Help", [this] { help(); });
     button("export", "Export result", [this] { export_json(); });
+    // Packed from the right edge, they read Export result, Help, Reset: Tab takes
+    // them in that order.
+    for (const char* name : {"help", "reset"}) tk_.call("raise", tk::child(bar, name));
 }
 
 void App::ui_footer(const std::string& outer) {
@@ -89,7 +95,7 @@ void App::ui_footer(const std::string& outer) {
     }
     book_link_ = tk::child(footer, "book");
     tk_.call("label", book_link_, "-text", "Book website", "-cursor", "hand2", "-borderwidth", 0,
-             "-highlightthickness", 0, "-padx", 0, "-pady", 0, "-takefocus", 1);
+             "-highlightthickness", 0, "-padx", 3, "-pady", 1, "-takefocus", 1);
     tk_.call("grid", book_link_, "-row", 0, "-column", 1, "-rowspan", 3, "-sticky", "e");
     for (const char* sequence : {"<Button-1>", "<Return>", "<space>"})
         bind(book_link_, sequence, [this] { open_book(); });

@@ -191,6 +191,32 @@ TEST_F(WindowTest, NamesAndTextsThatLookLikeTclStayPlain) {
     EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(WindowTest, TabFollowsTheReadingOrder) {
+    open();
+    tk->call("update");
+    std::vector<std::string> order;
+    for (std::string at = "."; order.size() < 500;) {
+        at = tk->text("tk_focusNext", at);
+        if (std::find(order.begin(), order.end(), at) != order.end()) break;
+        order.push_back(at);
+    }
+    const auto place = [&](const std::string& path) {
+        const auto at = std::find(order.begin(), order.end(), path);
+        EXPECT_NE(at, order.end()) << path << " is not reached by Tab";
+        return at - order.begin();
+    };
+    // Left to right, top to bottom: the header, the toolbar's buttons as they read,
+    // the page buttons, the page, and the footer's link last.
+    const std::vector<std::string> reading{
+        ".outer.hdr.side.manual", ".outer.bar.export",    ".outer.bar.help",
+        ".outer.bar.reset",       ".outer.tabs.bar.tab0", ".outer.tabs.bar.tab1",
+        ".outer.tabs.bar.tab2",   window->wind_entry(),   window->book_link()};
+    for (std::size_t i = 1; i < reading.size(); ++i)
+        EXPECT_LT(place(reading[i - 1]), place(reading[i]))
+            << reading[i - 1] << " then " << reading[i];
+    EXPECT_EQ(order.back(), window->book_link());
+}
+
 TEST_F(WindowTest, KeyBindingsAreOnTheRootWindow) {
     open();
     for (const char* sequence : {"<Key-F11>", "<Key-Escape>", "<Control-Key-s>", "<Control-Key-r>"})
