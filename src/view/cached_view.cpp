@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "analysis_core/errors.hpp"
 
 namespace view {
@@ -16,6 +18,15 @@ using Rgb = std::array<std::uint8_t, 3>;
 
 constexpr Rgb dark_background{19, 26, 33};
 constexpr Rgb light_background{240, 242, 245};
+
+}  // namespace
+
+std::string picture_background(bool dark) {
+    const Rgb& c = dark ? dark_background : light_background;
+    return fmt::format("#{:02x}{:02x}{:02x}", c[0], c[1], c[2]);
+}
+
+namespace {
 
 const nlohmann::json& member(const nlohmann::json& record, const std::string& key) {
     if (!record.is_object()) throw analysis_core::KeyError(key);

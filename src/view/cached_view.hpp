@@ -26,6 +26,10 @@ struct CachedView {
 double framing_mpp(const nlohmann::json& model_record, double scale, int w, int h, double zoom,
                    bool fixed);
 
+/// The background of the view's pictures, stored or rendered, as "#rrggbb": what
+/// the user sees as the view's colour.
+std::string picture_background(bool dark);
+
 /// The stored silhouette for `key` (its code, scale, dark flag, size, azimuth,
 /// zoom and framing flag) in the colour `fg` ("#rrggbb") on the background of
 /// the key's dark flag. Errors of the index lookup and of the mask loader pass on.

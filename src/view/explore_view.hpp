@@ -105,8 +105,12 @@ class ExploreView {
     void paint_finished(const RenderKey& key, int w, int h, bool shortcut);
     /// Shows `picture` stretched to w × h as the canvas's picture, under nothing else.
     void show_picture(const imaging::Image& picture, int w, int h);
-    void text(double x, double y, const std::string& anchor, const std::string& text,
-              const std::optional<int>& font_size);
+    /// Draws a text over the picture; returns its canvas item.
+    std::string text(double x, double y, const std::string& anchor, const std::string& text,
+                     const std::optional<int>& font_size);
+    /// Puts a rectangle of the pictures' background under `item`; returns its bottom.
+    double backdrop(const std::string& item);
+    void scale_bar_over(double mpp, int w, int h, const std::string& units, double clear_below);
     void line(double x0, double y0, double x1, double y1, int width);
 
     app::Window& window_;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "view/cached_view.hpp"
 #include "view/explore_view.hpp"
 #include "view/view_rules.hpp"
 
@@ -39,17 +40,49 @@ void ExploreView::show_picture(const imaging::Image& picture, int w, int h) {
     ++paints_;
 }
 
-void ExploreView::text(double x, double y, const std::string& anchor, const std::string& content,
-                       const std::optional<int>& font_size) {
+std::string ExploreView::text(double x, double y, const std::string& anchor,
+                              const std::string& content, const std::optional<int>& font_size) {
     tk::Interp& tk = window_.tk();
     const std::string& fg = window_.palette().fg;
     if (font_size)
-        tk.call(widgets_.view, "create", "text", x, y, "-anchor", anchor, "-fill", fg, "-text",
-                content, "-tags", OVERLAY_TAG, "-font",
-                std::vector<std::string>{"TkDefaultFont", std::to_string(*font_size)});
+        return tk.text(widgets_.view, "create", "text", x, y, "-anchor", anchor, "-fill", fg,
+                       "-text", content, "-tags", OVERLAY_TAG, "-font",
+                       std::vector<std::string>{"TkDefaultFont", std::to_string(*font_size)});
+    return tk.text(widgets_.view, "create", "text", x, y, "-anchor", anchor, "-fill", fg, "-text",
+                   content, "-tags", OVERLAY_TAG);
+}
+
+double ExploreView::backdrop(const std::string& item) {
+    constexpr double PAD = 4;
+    tk::Interp& tk = window_.tk();
+    std::vector<double> box;
+    for (const auto& edge : tk.call(widgets_.view, "bbox", item).list(tk.raw()))
+        box.push_back(tk.to_double(edge));
+    if (box.size() != 4) return 0.0;
+    const std::string colour = picture_background(window_.palette().dark);
+    const std::string rect =
+        tk.text(widgets_.view, "create", "rectangle", box[0] - PAD, box[1] - PAD, box[2] + PAD,
+                box[3] + PAD, "-fill", colour, "-outline", colour, "-tags", OVERLAY_TAG);
+    tk.call(widgets_.view, "lower", rect, item);
+    return box[3] + PAD;
+}
+
+void ExploreView::scale_bar_over(double mpp, int w, int h, const std::string& units,
+                                 double clear_below) {
+    tk::Interp& tk = window_.tk();
+    const ScaleBar bar = scale_bar(mpp, w, units);
+    const double label_height =
+        tk.to_double(tk.call("font", "metrics", "TkDefaultFont", "-linespace"));
+    const auto place = scale_bar_place(h, clear_below, label_height);
+    if (!place) return;
+    const double y = place->y;
+    line(20, y, 20 + bar.px, y, 3);
+    line(20, y - 5, 20, y + 5, 1);
+    line(20 + bar.px, y - 5, 20 + bar.px, y + 5, 1);
+    if (place->label_beside)
+        text(20 + bar.px + 8, y, "w", bar.label, std::nullopt);
     else
-        tk.call(widgets_.view, "create", "text", x, y, "-anchor", anchor, "-fill", fg, "-text",
-                content, "-tags", OVERLAY_TAG);
+        text(20, y - 8, "sw", bar.label, std::nullopt);
 }
 
 void ExploreView::line(double x0, double y0, double x1, double y1, int width) {
@@ -94,13 +127,10 @@ void ExploreView::paint_finished(const RenderKey& key, int w, int h, bool shortc
     const double mpp = render_image_->mpp * key.size.second / h;
     show_picture(render_image_->image, w, h);
     if (measure) {
-        text(12, 12, "nw", measurements_text(r, units), window_.font_size());
-        const ScaleBar bar = scale_bar(mpp, w, units);
-        const double y = h - 24;
-        line(20, y, 20 + bar.px, y, 3);
-        line(20, y - 5, 20, y + 5, 1);
-        line(20 + bar.px, y - 5, 20 + bar.px, y + 5, 1);
-        text(20, y - 8, "sw", bar.label, std::nullopt);
+        // On the canvas colour, so the model never covers the figures.
+        const double below =
+            backdrop(text(12, 12, "nw", measurements_text(r, units), window_.font_size()));
+        scale_bar_over(mpp, w, h, units, below);
     }
     std::optional<int> snapped;
     if (shortcut) snapped = window_.core().preview(r.code, key.az).angle;

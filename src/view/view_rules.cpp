@@ -72,6 +72,17 @@ ScaleBar scale_bar(double mpp, int w, const std::string& units_text) {
     return {px, analysis_core::general(length * u.mul) + " " + u.name};
 }
 
+std::optional<ScaleBarPlace> scale_bar_place(int h, double clear_below, double label_height) {
+    constexpr double GAP = 4, TICK = 5, LABEL_LIFT = 8, BOTTOM_ROOM = 2;
+    const double y = h - 24;
+    if (y - LABEL_LIFT - label_height >= clear_below + GAP) return ScaleBarPlace{y, false};
+    // Beside the bar the label is centred on its line: the bar may move down to make room.
+    const double half = std::max(TICK, label_height / 2);
+    const double lower = std::max(y, clear_below + GAP + half);
+    if (lower + half + BOTTOM_ROOM > h) return std::nullopt;
+    return ScaleBarPlace{lower, true};
+}
+
 std::string camera_line(double az, double el, std::optional<int> snapped, bool inspection) {
     using analysis_core::fixed;
     std::string line = "Camera: " + fixed(floor_mod_360(az), 0) + "° azimuth / " + fixed(el, 0) +

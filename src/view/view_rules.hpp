@@ -41,6 +41,16 @@ struct ScaleBar {
 };
 ScaleBar scale_bar(double mpp, int w, const std::string& units_text);
 
+/// Where the scale bar goes on a canvas `h` tall, kept clear of the measurements'
+/// backdrop that ends at `clear_below`: its line's y and its label either above the
+/// bar's left end (where there is room) or beside its right end; none when even that
+/// would touch the measurements.
+struct ScaleBarPlace {
+    double y = 0.0;
+    bool label_beside = false;
+};
+std::optional<ScaleBarPlace> scale_bar_place(int h, double clear_below, double label_height);
+
 /// The camera line; `snapped` is the stored axis of a silhouette shortcut,
 /// `inspection` adds the note that calculations still follow the wind.
 std::string camera_line(double az, double el, std::optional<int> snapped, bool inspection);

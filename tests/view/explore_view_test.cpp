@@ -1,6 +1,7 @@
 // The view canvas and its render requests in the real window with the real worker.
 #include <signal.h>
 
+#include "view/cached_view.hpp"
 #include "view/render_async/render_key.hpp"
 #include "view/view_fixture.hpp"
 #include "view/view_rules.hpp"
@@ -54,7 +55,7 @@ TEST_F(ViewTest, ShadedModelIsRenderedOnceAndPaintedStretchedToTheCanvas) {
     // Measurements (on at start) and units repaint without a new render, into the
     // same picture item, with nothing left over from before.
     ASSERT_TRUE(window->flag("measure"));
-    EXPECT_EQ(items(widgets().view).size(), 6u);
+    EXPECT_EQ(items(widgets().view).size(), 7u);
     window->set_flag("measure", false);
     settle();
     EXPECT_EQ(view->paints(), painted + 1);
@@ -64,7 +65,7 @@ TEST_F(ViewTest, ShadedModelIsRenderedOnceAndPaintedStretchedToTheCanvas) {
     EXPECT_EQ(view->paints(), painted + 2);
     window->set_flag("measure", true);
     settle();
-    EXPECT_EQ(items(widgets().view).size(), 6u);
+    EXPECT_EQ(items(widgets().view).size(), 7u);
     EXPECT_EQ(items(widgets().view).front().id, item);
     EXPECT_EQ(picture_item(), item);
     EXPECT_EQ(view->requests(), 1);
@@ -138,11 +139,44 @@ TEST_F(ViewTest, ScaleBarIsHalvedWhenTooLongForTheCanvas) {
     const double metre = 5.0 * h / 5.0;
     ASSERT_GT(metre, 0.7 * w);
     const auto shown = items(widgets().view);
-    ASSERT_EQ(shown.size(), 6u);  // picture, text, bar, two ticks, label
-    EXPECT_EQ(shown[5].text, "0.5 m");
-    ASSERT_EQ(shown[2].coords.size(), 4u);
-    EXPECT_NEAR(shown[2].coords[2] - shown[2].coords[0], metre / 2, 1e-6);
-    EXPECT_EQ(shown[2].coords[1], h - 24);
+    ASSERT_EQ(shown.size(), 7u);  // picture, backdrop, text, bar, two ticks, label
+    EXPECT_EQ(shown[6].text, "0.5 m");
+    ASSERT_EQ(shown[3].coords.size(), 4u);
+    EXPECT_NEAR(shown[3].coords[2] - shown[3].coords[0], metre / 2, 1e-6);
+    EXPECT_EQ(shown[3].coords[1], h - 24);
+}
+
+TEST_F(ViewTest, MeasurementsStandOnTheCanvasColourClearOfTheScaleBar) {
+    window->set_flag("measure", true);
+    const auto bbox = [&](const std::string& id) {
+        std::vector<double> box;
+        for (const auto& edge : tk->call(widgets().view, "bbox", id).list(tk->raw()))
+            box.push_back(tk->to_double(edge));
+        return box;
+    };
+    // From a roomy view down to one hardly taller than the measurements.
+    for (const char* geometry : {"1280x850", "1000x690"}) {
+        SCOPED_TRACE(geometry);
+        tk->call("wm", "geometry", ".", geometry);
+        tk->call("update");
+        window->set("font", "16");
+        settle();
+        const auto shown = items(widgets().view);
+        ASSERT_GE(shown.size(), 3u);
+        ASSERT_EQ(shown[1].type, "rectangle");
+        EXPECT_EQ(tk->text(widgets().view, "itemcget", shown[1].id, "-fill"),
+                  view::picture_background(window->palette().dark));
+        ASSERT_EQ(shown[2].type, "text");
+        const auto back = bbox(shown[1].id), text = bbox(shown[2].id);
+        EXPECT_LE(back[0], text[0]);
+        EXPECT_LE(back[1], text[1]);
+        EXPECT_GE(back[2], text[2]);
+        EXPECT_GE(back[3], text[3]);
+        // Whatever of the scale bar is drawn lies below the backdrop.
+        for (std::size_t i = 3; i < shown.size(); ++i) EXPECT_GT(bbox(shown[i].id)[1], back[3]);
+        window->set("font", "11");
+        settle();
+    }
 }
 
 TEST_F(ViewTest, CameraLineOfATiltedRender) {

@@ -93,6 +93,29 @@ TEST(ScaleBar, HalvedOnceWhenLongerThanSevenTenthsOfTheWidth) {
     EXPECT_EQ(bar.label, "0.5 ft");
 }
 
+TEST(ScaleBar, KeptClearOfTheMeasurements) {
+    // A label 17 px high under measurements whose backdrop ends at 70.
+    const struct {
+        int h;
+        double label_height;
+        std::optional<view::ScaleBarPlace> place;
+    } cases[] = {
+        {400, 17, view::ScaleBarPlace{376, false}},  // the usual place, label above the bar
+        {123, 17, view::ScaleBarPlace{99, false}},   // the label's top 4 px below the backdrop
+        {122, 17, view::ScaleBarPlace{98, true}},    // one less: the label goes beside the bar
+        {93, 17, view::ScaleBarPlace{82.5, true}},   // moved down to clear the measurements
+        {92, 17, std::nullopt},                      // no room below them at all
+        {90, 6, view::ScaleBarPlace{79, true}},      // a small label: the ticks need 5 px
+    };
+    for (const auto& c : cases) {
+        const auto place = view::scale_bar_place(c.h, 70, c.label_height);
+        ASSERT_EQ(place.has_value(), c.place.has_value()) << c.h;
+        if (!place) continue;
+        EXPECT_DOUBLE_EQ(place->y, c.place->y) << c.h;
+        EXPECT_EQ(place->label_beside, c.place->label_beside) << c.h;
+    }
+}
+
 TEST(CameraLine, RoundingAndItsTwoPieces) {
     EXPECT_EQ(view::camera_line(359.7, -12.5, std::nullopt, false),
               "Camera: 360° azimuth / -12° elevation · drag to rotate, scroll to zoom");
