@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <string_view>
 
@@ -43,9 +44,11 @@ std::string or_dash(const std::optional<double>& value, int decimals) {
     return value ? fixed(*value, decimals) : EM_DASH;
 }
 
+// The sign is the value's, not its rounded text's: a small loss reads "-0.0". Zero
+// itself, of either sign bit, reads "+0.0".
 std::string signed_fixed(double value, int decimals) {
-    std::string text = fixed(value, decimals);
-    return text.starts_with('-') ? text : "+" + text;
+    const std::string magnitude = fixed(std::fabs(value), decimals);
+    return (value < 0 ? "-" : "+") + magnitude;
 }
 
 }  // namespace

@@ -58,6 +58,17 @@ TEST(Differences, SignedPercentOfTheFirstReferenceRow) {
     EXPECT_EQ(texts, (std::vector<std::string>{"+0.0", "+100.0", "-50.0", "+300.0", "-100.0"}));
 }
 
+TEST(Differences, TheSignIsTheValuesNotTheRoundedTexts) {
+    const std::pair<double, const char*> cases[] = {
+        {-0.03, "-0.0"}, {-0.05, "-0.1"},   {0.03, "+0.0"},    {0.0, "+0.0"},
+        {-0.0, "+0.0"},  {-1e-300, "-0.0"}, {-12.34, "-12.3"}, {99.96, "+100.0"}};
+    for (const auto& [pct, text] : cases) {
+        Row r = row("AA", 1.0);
+        r.reference_difference_pct = pct;
+        EXPECT_EQ(comparison::cells(r)[8], text) << pct;
+    }
+}
+
 TEST(Differences, NoUsableReferenceGivesNone) {
     std::vector<Row> rows{row("AA", 0.0), row("BB", 20.0)};
     for (auto ref : {std::optional<std::string>("AA"), std::optional<std::string>("ZZ"),
