@@ -11,8 +11,10 @@ inline constexpr const char* TITLE = "Quorvane | Vettrel";
 /// The book's web page, fixed at build time (CMake cache variable QV_BOOK_URL).
 inline constexpr const char* BOOK_URL = QV_BOOK_URL;
 
-/// The text sizes the toolbar's Text menu offers.
-inline constexpr int TEXT_SIZES[] = {10, 11, 12, 14, 16};
+/// The stored text sizes taken as they are: the window can still be laid out and
+/// started at either end.
+inline constexpr int SMALLEST_TEXT_SIZE = 6;
+inline constexpr int LARGEST_TEXT_SIZE = 32;
 
 /// The window's minimum size, where the screen has room for it.
 inline constexpr int MIN_WIDTH = 1000;

@@ -41,11 +41,10 @@ nlohmann::ordered_json parse_prefs(const std::string& text) {
     } catch (const analysis_core::ValueError&) {
         return default_prefs();
     }
-    // A text size the Text menu does not offer counts as missing: Tk would ask the X
-    // server for a font it may not be able to make.
+    // A text size out of range counts as missing: far larger, the window could not be
+    // laid out on any screen; far smaller, nothing could be read.
     const auto font = whole_number(pref["font"]);
-    if (!font ||
-        std::find(std::begin(TEXT_SIZES), std::end(TEXT_SIZES), *font) == std::end(TEXT_SIZES))
+    if (!font || *font < SMALLEST_TEXT_SIZE || *font > LARGEST_TEXT_SIZE)
         pref["font"] = default_prefs()["font"];
     // The two choices are shown in the toolbar, and Tk measures a shown text whole at every
     // layout: a text far longer than any choice counts as missing instead of slowing the start.

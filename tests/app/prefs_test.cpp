@@ -33,12 +33,14 @@ TEST(Prefs, FileValuesOverTheDefaultsUnknownKeysKept) {
               R"({"theme":"System","font":11,"units":"Metric","geometry":"1280x850","extra":[1]})");
 }
 
-TEST(Prefs, TextSizesTheMenuDoesNotOfferCountAsMissing) {
+TEST(Prefs, WholeTextSizesFromSixToThirtyTwoAreKept) {
     const std::pair<const char*, ordered_json> cases[] = {
         {R"({"font": 10})", 10},   {R"({"font": 16})", 16},      {R"({"font": "14"})", "14"},
-        {R"({"font": 200})", 11},  {R"({"font": 1000000})", 11}, {R"({"font": 13})", 11},
-        {R"({"font": 0})", 11},    {R"({"font": -12})", 11},     {R"({"font": "200"})", 11},
-        {R"({"font": 12.0})", 11}, {R"({"font": null})", 11},    {R"({"font": [12]})", 11},
+        {R"({"font": 13})", 13},   {R"({"font": "13"})", "13"},  {R"({"font": 6})", 6},
+        {R"({"font": 32})", 32},   {R"({"font": 5})", 11},       {R"({"font": 33})", 11},
+        {R"({"font": 200})", 11},  {R"({"font": 1000000})", 11}, {R"({"font": 0})", 11},
+        {R"({"font": -12})", 11},  {R"({"font": "200"})", 11},   {R"({"font": 12.0})", 11},
+        {R"({"font": null})", 11}, {R"({"font": [12]})", 11},
     };
     for (const auto& [text, font] : cases) EXPECT_EQ(app::parse_prefs(text)["font"], font) << text;
 }
