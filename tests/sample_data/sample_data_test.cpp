@@ -261,6 +261,18 @@ TEST(SampleDataBuild, ManualTypesetsToTheSameBytes) {
     fs::remove(again);
 }
 
+// A path copied from the PDF must work: groff prints "~" as a small tilde accent and
+// may hyphenate a file name at the end of a line.
+TEST(SampleDataBuild, ManualPathsKeepAnAsciiTildeAndNeverHyphenate) {
+    const std::string source = read_bytes(QV_MANUAL_SOURCE);
+    std::size_t names = 0;
+    for (std::size_t at = 0; (at = source.find("\\f(CW", at)) != std::string::npos; ++at, ++names)
+        EXPECT_EQ(source.compare(at + 5, 2, "\\%"), 0) << source.substr(at, 40);
+    EXPECT_GT(names, 0u);
+    for (std::size_t at = 0; (at = source.find('~', at)) != std::string::npos; ++at)
+        EXPECT_TRUE(at > 0 && source[at - 1] == '\\') << source.substr(at, 40);
+}
+
 TEST(SampleDataBuild, IconAndManualAreInPlace) {
     imaging::Image icon = imaging::read_image(BUILT / "app_icon.png");
     EXPECT_EQ(icon.width, 256);
