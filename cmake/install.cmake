@@ -9,7 +9,10 @@ set(QV_INSTALL_APPDIR "lib/quorvane")
 
 if(TARGET quorvane AND TARGET sample_data_set)
   install(TARGETS quorvane RUNTIME DESTINATION "${QV_INSTALL_APPDIR}")
-  install(DIRECTORY "${QV_OUTPUT_DIR}/ch12_model_work" DESTINATION "${QV_INSTALL_APPDIR}")
+  # The data folder only where the prefix holds none or the generator's own (stamp.cmake).
+  install(CODE "
+    include(\"${CMAKE_SOURCE_DIR}/tools/sample_data/stamp.cmake\")
+    qv_install_data_folder(\"${QV_OUTPUT_DIR}/ch12_model_work\" \"${QV_INSTALL_APPDIR}\")")
   install(FILES "${QV_OUTPUT_DIR}/app_icon.png" "${QV_OUTPUT_DIR}/User_Manual.pdf"
           DESTINATION "${QV_INSTALL_APPDIR}")
   install(FILES "${QV_OUTPUT_DIR}/app_icon.png"

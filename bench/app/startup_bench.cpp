@@ -1,12 +1,16 @@
 // Start-up to the first result: the analysis core, the interpreter with Tk, the
 // whole window, and the event loop until the first recalculation has shown its
 // result. Needs a display (run it under Xvfb) and the sample data of the build.
+// Argument: the unknown keys in the preferences file beside the four it uses (0 is
+// an empty file).
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +29,19 @@ void BM_StartupToFirstResult(benchmark::State& state) {
         state.SkipWithError("no display: run under Xvfb");
         return;
     }
+    std::filesystem::create_directories(prefs.parent_path());
+    std::string text;
+    if (state.range(0) > 0) {
+        text = R"({"theme": "Light", "font": 11, "units": "Both", "geometry": "1280x850")";
+        char member[48];
+        for (std::int64_t k = 0; k < state.range(0); ++k) {
+            std::snprintf(member, sizeof member, ", \"unknown%07lld\": 0",
+                          static_cast<long long>(k));
+            text += member;
+        }
+        text += "}";
+    }
+    std::ofstream(prefs, std::ios::binary | std::ios::trunc) << text;
     for (auto _ : state) {
         auto core = std::make_unique<analysis_core::Core>(base);
         auto tk = std::make_unique<tk::Interp>("quorvane", std::vector<std::string>{});
@@ -43,6 +60,10 @@ void BM_StartupToFirstResult(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_StartupToFirstResult)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StartupToFirstResult)
+    ->Arg(0)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace

@@ -37,7 +37,19 @@ nlohmann::ordered_json parse_prefs(const std::string& text) {
     try {
         auto parsed = analysis_core::parse_json(text, "preferences file", {});
         if (!parsed.is_object()) return pref;
-        for (auto it = parsed.begin(); it != parsed.end(); ++it) pref[it.key()] = std::move(*it);
+        // The file's keys after the defaults, in file order. Looking each up in the whole
+        // record would make a file of many keys slow to start; the parse has already
+        // made them unique, so only the defaults need a look.
+        auto& members = pref.get_ref<nlohmann::ordered_json::object_t&>();
+        const std::size_t defaults = members.size();
+        for (auto& member : parsed.get_ref<nlohmann::ordered_json::object_t&>()) {
+            const auto known = std::find_if(members.begin(), members.begin() + defaults,
+                                            [&](const auto& m) { return m.first == member.first; });
+            if (known != members.begin() + defaults)
+                known->second = std::move(member.second);
+            else
+                members.emplace_back(member.first, std::move(member.second));
+        }
     } catch (const analysis_core::ValueError&) {
         return default_prefs();
     }

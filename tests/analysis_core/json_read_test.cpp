@@ -57,6 +57,41 @@ TEST(JsonRead, NestingUpToTheLimitAndTinyNumbersParse) {
     EXPECT_EQ(parse_json("[1e-999]", "x", "f")[0], 0.0) << "an underflow is no failure";
 }
 
+// `count` members "k<i>": i, with `extra` spliced in after member `at`.
+std::string object_of(int count, int at, const std::string& extra) {
+    std::string text = "{";
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) text += ", ";
+        text += "\"k" + std::to_string(i) + "\": " + std::to_string(i);
+        if (i == at) text += ", " + extra;
+    }
+    return text + "}";
+}
+
+TEST(JsonRead, KeysAndRepeatedKeysAsTheLibrarysOrderedParse) {
+    // A repeated key keeps its first place and takes its last value, in objects small
+    // enough to be walked and in those large enough to be hashed, with containers as
+    // values while their parent grows around them.
+    const std::string texts[] = {
+        R"({"b": 1, "a": 2, "b": 3})",
+        R"({"b": {"x": [1, {"y": 2}]}, "a": 2, "b": [3], "a": {"z": null}})",
+        object_of(31, 30, R"("k0": "again")"),  // the 32nd key repeats one walked
+        object_of(33, 32, R"("k0": "again")"),  // the 34th: once the keys are hashed
+        object_of(200, 150, R"("k7": {"n": [1, 2]}, "new": 1, "k199": 0)"),
+        "[" + object_of(100, 50, R"("k3": [])") + ", " + object_of(40, 0, R"("k39": {})") + "]",
+        R"({"o": )" +
+            object_of(300, 299, R"("k1": {"deep": )" + object_of(50, 10, "\"k10\": 1") + "}") + "}",
+        "{}",
+        "[]",
+        "7",
+        "\"text\"",
+    };
+    for (const std::string& text : texts) {
+        const ordered_json ours = parse_json(text, "x", "f");
+        EXPECT_EQ(ours.dump(), ordered_json::parse(text).dump()) << text.substr(0, 60);
+    }
+}
+
 TEST(JsonRead, SortedCopyEqualsTheLibrarysConversionAndMovesTexts) {
     const std::string text =
         R"({"z": [1, -2, 18446744073709551615, 2.5, true, null, "a text longer than any small-string buffer"], "a": {"y": {}, "b": []}})";

@@ -31,6 +31,21 @@ TEST(Prefs, FileValuesOverTheDefaultsUnknownKeysKept) {
               R"({"theme":"System","font":14,"units":"Both","geometry":"1280x850"})");
     EXPECT_EQ(app::parse_prefs(R"({"extra": [1], "units": "Metric"})").dump(),
               R"({"theme":"System","font":11,"units":"Metric","geometry":"1280x850","extra":[1]})");
+    // Many unknown keys, a known one among them twice: the defaults' order first, then
+    // the file's.
+    std::string text = "{";
+    std::string extras;
+    for (int i = 0; i < 100; ++i) {
+        const std::string member = "\"x" + std::to_string(i) + "\":" + std::to_string(i);
+        text += member +
+                (i == 50 ? R"(, "units": "Metric", "font": 12, "units": "US customary")" : "") +
+                ",";
+        extras += "," + member;
+    }
+    text.back() = '}';
+    EXPECT_EQ(app::parse_prefs(text).dump(),
+              R"({"theme":"System","font":12,"units":"US customary","geometry":"1280x850")" +
+                  extras + "}");
 }
 
 TEST(Prefs, WholeTextSizesFromSixToThirtyTwoAreKept) {
