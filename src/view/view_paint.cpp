@@ -94,7 +94,12 @@ void ExploreView::paint_finished(const RenderKey& key, int w, int h, bool shortc
     const double mpp = render_image_->mpp * key.size.second / h;
     show_picture(render_image_->image, w, h);
     if (measure) {
-        text(12, 12, "nw", measurements_text(r, units), window_.font_size());
+        // A record without its dimensions still shows its picture, scale bar and camera line.
+        try {
+            text(12, 12, "nw", measurements_text(r, units), window_.font_size());
+        } catch (const analysis_core::KeyError& e) {
+            window_.set_status(std::string("Measurements unavailable: ") + e.what());
+        }
         const ScaleBar bar = scale_bar(mpp, w, units);
         const double y = h - 24;
         line(20, y, 20 + bar.px, y, 3);
