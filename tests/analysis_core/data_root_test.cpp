@@ -430,3 +430,25 @@ TEST(DataFiles, MeshPathsStayInsideTheWorkFolder) {
         }
     }
 }
+
+// The bounds corners are read in one place, so the view and the renderer word a fault alike.
+TEST(ProjectionIndex, BoundsCornersAreThreeNumbers) {
+    const std::pair<nlohmann::json, std::string> refused[] = {
+        {nlohmann::json::array({1.0}), "'bounds_min_m' is not a list of three numbers"},
+        {nlohmann::json::array({1.0, 2.0, 3.0, 4.0}),
+         "'bounds_min_m' is not a list of three numbers"},
+        {nlohmann::json::array({1.0, "2", 3.0}), "'bounds_min_m' is not a list of three numbers"},
+        {nlohmann::json("0 0 0"), "'bounds_min_m' is not a list of three numbers"},
+    };
+    for (const auto& [value, message] : refused) {
+        try {
+            corner(nlohmann::json{{"bounds_min_m", value}}, "bounds_min_m");
+            ADD_FAILURE() << value.dump();
+        } catch (const ValueError& e) {
+            EXPECT_EQ(std::string(e.what()), message);
+        }
+    }
+    EXPECT_THROW(corner(nlohmann::json::object(), "bounds_max_m"), KeyError);
+    EXPECT_EQ(corner(nlohmann::json{{"bounds_max_m", {1, 2.5, -3}}}, "bounds_max_m"),
+              (std::array<double, 3>{1.0, 2.5, -3.0}));
+}
