@@ -1,6 +1,7 @@
 // Projected area, silhouette lookup and the conditional force.
 
 #include <cmath>
+#include <string_view>
 
 #include <fmt/format.h>
 

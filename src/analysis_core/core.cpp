@@ -97,10 +97,6 @@ std::unordered_map<std::string, Dimensions> stored_dimensions(const ordered_json
     return out;
 }
 
-}  // namespace
-
-namespace {
-
 detail::Where where_in_register(const ModelEntry& entry) {
     return {"the register entry", entry.code, entry.file};
 }
