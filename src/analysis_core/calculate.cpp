@@ -1,6 +1,9 @@
 // Projected area, silhouette lookup and the conditional force.
 
 #include <cmath>
+#include <string_view>
+
+#include <fmt/format.h>
 
 #include "analysis_core/core.hpp"
 #include "analysis_core/detail.hpp"
@@ -19,8 +22,24 @@ void require_finite(double angle) {
     if (!std::isfinite(angle)) throw ValueError("Angle: enter a finite number of degrees.");
 }
 
-const json& projections_of(const json& record) {
-    return detail::member(record, "projections", INDEX_RECORD);
+const json& projections_of(const json& record, const std::string& code,
+                           const std::filesystem::path& file) {
+    const detail::Where where{"the record", code, file};
+    return detail::member(record, "projections", INDEX_RECORD, &where);
+}
+
+// The projection record at `degrees` among `projections` of model `code`.
+const json& projection_at(const json& projections, int degrees, const std::string& code,
+                          const std::filesystem::path& file) {
+    const detail::Where where{"'projections'", code, file};
+    return detail::member(projections, detail::angle_key(degrees), INDEX_RECORD, &where);
+}
+
+// A result that overflowed would reach the texts, charts and exports as inf or nan.
+double finite(double value, std::string_view what, const std::string& code) {
+    if (!std::isfinite(value))
+        throw ValueError(fmt::format("Model '{}': {} is too large to compute.", code, what));
+    return value;
 }
 
 }  // namespace
@@ -42,9 +61,12 @@ double Core::area(const IndexedModel& model, double angle) const {
     const auto at = [&](int axis) {
         if (model.has_area.test(static_cast<std::size_t>(axis)))
             return model.areas[static_cast<std::size_t>(axis)];
-        const json& record = detail::member(projections_of(*model.record),
-                                            detail::angle_key(5 * axis), INDEX_RECORD);
-        return detail::number_member(record, "area_m2", "Projection record");
+        const auto& file = kept_->file;
+        const json& record = projection_at(projections_of(*model.record, model.code, file),
+                                           5 * axis, model.code, file);
+        const std::string name = fmt::format("projection '{}'", 5 * axis);
+        const detail::Where where{name, model.code, file};
+        return detail::number_member(record, "area_m2", "Projection record", &where);
     };
     const double low_area = at(lo);
     const double high_area = at(hi);
@@ -54,18 +76,20 @@ double Core::area(const IndexedModel& model, double angle) const {
 double Core::projection(const std::string& code, double angle) const {
     const Kept& k = kept();
     const auto it = k.models.find(code);
-    if (it == k.models.end()) throw KeyError(code);
+    if (it == k.models.end()) throw KeyError(code, detail::Where{"'models'", "", k.file}.text());
     return area(it->second, angle);
 }
 
 Preview Core::preview(const std::string& code, double angle) const {
     require_finite(angle);
-    const json& models = detail::member(index(), "models", "Projection index");
-    const json& record = detail::member(models, code, "Projection index 'models'");
+    const Kept& k = kept();
+    const json& models = detail::member(k.index, "models", "Projection index");
+    const detail::Where in_models{"'models'", "", k.file};
+    const json& record = detail::member(models, code, "Projection index 'models'", &in_models);
     const double turned = floor_mod(angle, 360.0) + 2.5;
     const int snapped = static_cast<int>(5.0 * std::floor(turned / 5.0)) % 360;
     const json& projection =
-        detail::member(projections_of(record), detail::angle_key(snapped % 180), INDEX_RECORD);
+        projection_at(projections_of(record, code, k.file), snapped % 180, code, k.file);
     return Preview{projection, snapped >= 180, snapped};
 }
 
@@ -82,7 +106,7 @@ Result Core::calculate(const std::string& code, double speed, std::optional<doub
         throw ValueError("Require low Cd ≤ assumed Cd ≤ high Cd.");
 
     const auto found = by_code_.find(code);
-    if (found == by_code_.end()) throw KeyError(code);
+    if (found == by_code_.end()) throw unknown_code(code);
     const ModelEntry& entry = models_[found->second];
     const EntryFacts& facts = facts_[found->second];
     const Kept& k = kept();
@@ -118,16 +142,37 @@ Result Core::calculate(const std::string& code, double speed, std::optional<doub
     if (model.dimensions) {
         r.dimensions_m = *model.dimensions;
     } else {
-        const json& dims = detail::member(*model.record, "bounding_dimensions_m", INDEX_RECORD);
+        const detail::Where where{"the record", code, k.file};
+        const json& dims =
+            detail::member(*model.record, "bounding_dimensions_m", INDEX_RECORD, &where);
         for (auto it = dims.begin(); it != dims.end(); ++it)
             r.dimensions_m.emplace_back(
                 it.key(), detail::number_member(dims, it.key(), "bounding_dimensions_m"));
     }
     for (auto& [key, value] : r.dimensions_m) value *= scale;
-    if (!k.raster_pixels) throw KeyError("longest_axis_raster_pixels");
+    if (!k.raster_pixels)
+        throw KeyError("longest_axis_raster_pixels",
+                       detail::Where{"the top level", "", k.file}.text());
     r.raster_pixels = *k.raster_pixels;
     r.method = METHOD;
     r.caution = facts.caution ? *facts.caution : entry.caution();
+
+    // The checked inputs and the checked stored areas keep the forces finite; the lengths of
+    // the register and the index have no bound, so a huge one overflows once scaled.
+    const std::pair<double, const char*> values[] = {
+        {area_m2, "the projected area"},
+        {r.front_m2, "the frontal area"},
+        {r.broadside_m2, "the broadside area"},
+        {q, "the dynamic pressure"},
+        {r.force_n, "the force"},
+        {r.force_low_n, "the low force"},
+        {r.force_high_n, "the high force"},
+        {r.force_lbf, "the force in lbf"},
+        {r.withers_target_m, "'withers_target_m' × scale"},
+    };
+    for (const auto& [value, what] : values) finite(value, what, code);
+    for (const auto& [key, value] : r.dimensions_m)
+        if (!std::isfinite(value)) finite(value, fmt::format("'{}' × scale", key), code);
     return r;
 }
 

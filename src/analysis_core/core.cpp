@@ -7,6 +7,7 @@
 #include "analysis_core/detail.hpp"
 #include "analysis_core/json_read.hpp"
 #include "analysis_core/kept.hpp"
+#include "analysis_core/numtext.hpp"
 #include "fileio/fileio.hpp"
 
 namespace analysis_core {
@@ -47,13 +48,32 @@ std::optional<T> optional_member(const json& object, const char* key) {
     return std::nullopt;
 }
 
-bool angles_match(const json& angles) {
-    if (!angles.is_array() || angles.size() != AXES) return false;
+// What keeps `angles` from being 0, 5, …, 175, or none when it is that list.
+std::optional<std::string> angles_mismatch(const json& angles) {
+    if (!angles.is_array()) return fmt::format("it is {}, not a list", angles.dump());
+    if (angles.size() != AXES)
+        return fmt::format("it holds {} values, not {}", angles.size(), AXES);
     for (int i = 0; i < AXES; ++i) {
         const json& a = angles[static_cast<std::size_t>(i)];
-        if (!a.is_number() || a.get<double>() != 5.0 * i) return false;
+        if (!a.is_number() || a.get<double>() != 5.0 * i)
+            return fmt::format("value {} is {}, not {}", i + 1, a.dump(), 5 * i);
     }
-    return true;
+    return std::nullopt;
+}
+
+// What makes a stored area, width or height unusable, or none: each must be a finite positive
+// number no larger than LARGEST_PROJECTION. A missing one fails where it is used.
+std::optional<std::string> projection_mismatch(const json& record) {
+    if (!record.is_object()) return std::nullopt;
+    for (const char* key : {"area_m2", "projection_width_m", "projection_height_m"}) {
+        const auto it = record.find(key);
+        if (it == record.end()) continue;
+        if (it->is_number() && it->get<double>() > 0 && it->get<double>() <= LARGEST_PROJECTION)
+            continue;
+        return fmt::format("'{}' is {}, not a positive number no larger than {} {}", key,
+                           it->dump(), general(LARGEST_PROJECTION), *key == 'a' ? "m²" : "m");
+    }
+    return std::nullopt;
 }
 
 using Dimensions = std::vector<std::pair<std::string, double>>;
@@ -77,22 +97,31 @@ std::unordered_map<std::string, Dimensions> stored_dimensions(const ordered_json
     return out;
 }
 
+detail::Where where_in_register(const ModelEntry& entry) {
+    return {"the register entry", entry.code, entry.file};
+}
+
 }  // namespace
 
 std::string ModelEntry::id() const {
-    return detail::text_member(fields, "id", ENTRY);
+    const auto where = where_in_register(*this);
+    return detail::text_member(fields, "id", ENTRY, &where);
 }
 std::string ModelEntry::obj() const {
-    return detail::text_member(fields, "obj", ENTRY);
+    const auto where = where_in_register(*this);
+    return detail::text_member(fields, "obj", ENTRY, &where);
 }
 std::string ModelEntry::sha256_obj() const {
-    return detail::text_member(fields, "sha256_obj", ENTRY);
+    const auto where = where_in_register(*this);
+    return detail::text_member(fields, "sha256_obj", ENTRY, &where);
 }
 double ModelEntry::withers_target_m() const {
-    return detail::number_member(fields, "withers_target_m", ENTRY);
+    const auto where = where_in_register(*this);
+    return detail::number_member(fields, "withers_target_m", ENTRY, &where);
 }
 std::string ModelEntry::caution() const {
-    return detail::text_member(fields, "caution", ENTRY);
+    const auto where = where_in_register(*this);
+    return detail::text_member(fields, "caution", ENTRY, &where);
 }
 
 Core Core::from_executable(const fs::path& executable) {
@@ -130,7 +159,7 @@ Core::Core(fs::path base) : base_(std::move(base)), work_(base_ / "ch12_model_wo
         if (code == item.end() || !code->is_string())
             throw ValueError(
                 fmt::format("Model register {}: entry {} has no text 'code'.", path.string(), n));
-        ModelEntry entry{code->get<std::string>(), sorted_json(std::move(item))};
+        ModelEntry entry{code->get<std::string>(), sorted_json(std::move(item)), path};
         facts_.push_back(EntryFacts{optional_member<std::string>(entry.fields, "id"),
                                     optional_member<std::string>(entry.fields, "obj"),
                                     optional_member<std::string>(entry.fields, "sha256_obj"),
@@ -143,12 +172,17 @@ Core::Core(fs::path base) : base_(std::move(base)), work_(base_ / "ch12_model_wo
 
 const ModelEntry& Core::by_code(const std::string& code) const {
     const auto it = by_code_.find(code);
-    if (it == by_code_.end()) throw KeyError(code);
+    if (it == by_code_.end()) throw unknown_code(code);
     return models_[it->second];
 }
 
 bool Core::has_code(const std::string& code) const {
     return by_code_.contains(code);
+}
+
+KeyError Core::unknown_code(const std::string& code) const {
+    const fs::path file = work_ / "model_register.json";
+    return KeyError(code, detail::Where{"the models", "", file}.text());
 }
 
 fs::path Core::mesh_file(const ModelEntry& entry) const {
@@ -167,26 +201,54 @@ const Core::Kept& Core::kept() const {
     // Only the dimensions keep the file's key order: take them before the rest is sorted.
     auto dimensions = stored_dimensions(stored);
     auto kept = std::make_shared<Kept>();
+    kept->file = path;
     kept->index = sorted_json(std::move(stored));
     const json& index = kept->index;
     if (!index.is_object())
         throw ValueError(
             fmt::format("Projection index {}: the top level is not a JSON object.", path.string()));
 
-    if (!angles_match(detail::member(index, "angles", "Projection index"))) throw IndexCheckError();
-    const json& models = detail::member(index, "models", "Projection index");
+    const detail::Where top{"the top level", "", path};
+    if (const auto wrong =
+            angles_mismatch(detail::member(index, "angles", "Projection index", &top)))
+        throw IndexCheckError(
+            fmt::format("The projection index {}: 'angles' must be 0, 5, …, 175, but {}.",
+                        path.string(), *wrong));
+    const json& models = detail::member(index, "models", "Projection index", &top);
     if (!models.is_object()) throw ValueError("Projection index: 'models' is not a JSON object.");
+    const detail::Where in_models{"'models'", "", path};
     for (const ModelEntry& entry : models_) {
-        const json& record = detail::member(models, entry.code, "Projection index 'models'");
-        if (detail::member(record, "sha256_obj", INDEX_RECORD) !=
-            detail::member(entry.fields, "sha256_obj", ENTRY))
-            throw IndexCheckError();
+        const json& record =
+            detail::member(models, entry.code, "Projection index 'models'", &in_models);
+        const detail::Where in_record{"the record", entry.code, path};
+        const auto in_entry = where_in_register(entry);
+        const json& indexed = detail::member(record, "sha256_obj", INDEX_RECORD, &in_record);
+        const json& registered = detail::member(entry.fields, "sha256_obj", ENTRY, &in_entry);
+        if (indexed != registered)
+            throw IndexCheckError(fmt::format(
+                "The projection index {} does not match the model register {}: model '{}' has "
+                "'sha256_obj' {} in the index and {} in the register.",
+                path.string(), entry.file.string(), entry.code, indexed.dump(), registered.dump()));
+    }
+    for (const ModelEntry& entry : models_) {
+        const json& record = *models.find(entry.code);
+        const auto p = record.find("projections");
+        if (p == record.end() || !p->is_object()) continue;
+        for (int i = 0; i < AXES; ++i) {
+            const auto r = p->find(detail::angle_key(5 * i));
+            if (r == p->end()) continue;
+            if (const auto wrong = projection_mismatch(*r))
+                throw IndexCheckError(
+                    fmt::format("The projection index {}: model '{}', angle {}: {}.", path.string(),
+                                entry.code, 5 * i, *wrong));
+        }
     }
 
     // The checks passed: parse what calculate and projection read on every call.
     for (auto it = models.begin(); it != models.end(); ++it) {
         IndexedModel& model = kept->models[it.key()];
         model.record = &it.value();
+        model.code = it.key();
         if (!it->is_object()) continue;
         if (const auto p = it->find("projections"); p != it->end() && p->is_object()) {
             for (int i = 0; i < AXES; ++i) {

@@ -2,6 +2,7 @@
 // The analysis core: data root, model register, projection index, and the
 // conditional force calculation. One object per process, made first thing in main.
 
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -22,10 +23,11 @@ inline constexpr double CALM_MPH = 1e-09;         ///< relative speeds below thi
 extern const char* const METHOD;                  ///< the `method` of every result record
 
 /// One model register entry. Keys other than `code` are read on use, so a missing
-/// one fails where it is needed, with a KeyError naming it.
+/// one fails where it is needed, with a KeyError naming it, the model and the file.
 struct ModelEntry {
     std::string code;
-    nlohmann::json fields;  ///< the entry as read
+    nlohmann::json fields;            ///< the entry as read
+    std::filesystem::path file = {};  ///< the register it was read from
 
     std::string id() const;
     std::string obj() const;
@@ -104,6 +106,11 @@ struct Preview {
     int angle = 0;
 };
 
+/// The three numbers under `key` (`bounds_min_m`, `bounds_max_m`) of an index model
+/// record; KeyError naming the key when absent, else ValueError
+/// "'<key>' is not a list of three numbers" for anything else.
+std::array<double, 3> corner(const nlohmann::json& record, const std::string& key);
+
 /// Range check: the value as a double when finite and low <= value <= high,
 /// else ValueError "<label>: enter <low>–<high>.".
 double number(double value, double low, double high, const std::string& label);
@@ -162,6 +169,8 @@ class Core {
     };
 
     const Kept& kept() const;
+    /// The KeyError for a code the register lacks, naming the register.
+    KeyError unknown_code(const std::string& code) const;
     double area(const IndexedModel& model, double angle) const;
 
     std::filesystem::path base_;

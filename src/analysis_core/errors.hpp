@@ -1,8 +1,10 @@
 #pragma once
 // Errors of the analysis core. Every error's what() is the text a user sees.
 
+#include <exception>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace analysis_core {
 
@@ -18,20 +20,28 @@ class FileError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-/// A key or model code that a record lacks; the message names it.
+/// A key or model code that a record lacks; the message names it and, where the
+/// record came from a file, `where` names the record, its model and the file.
 class KeyError : public std::runtime_error {
   public:
     explicit KeyError(const std::string& key);
+    KeyError(const std::string& key, const std::string& where);
     const std::string& key() const { return key_; }
 
   private:
     std::string key_;
 };
 
-/// A projection index whose axes or digests do not match; carries no message.
+/// A projection index that fails its checks (axes, digests, projection sizes); the
+/// message names the file and what does not match.
 class IndexCheckError : public std::runtime_error {
   public:
-    IndexCheckError() : std::runtime_error("") {}
+    using std::runtime_error::runtime_error;
 };
+
+/// The text a user sees for a failure while doing `doing` ("draw the chart"): running
+/// out of memory, or of what a new thread needs, says so ("Not enough memory to draw
+/// the chart."); any other error gives its own message.
+std::string failure_text(const std::exception& error, std::string_view doing);
 
 }  // namespace analysis_core

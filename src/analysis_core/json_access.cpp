@@ -1,26 +1,36 @@
+#include <algorithm>
+
 #include <fmt/format.h>
 
+#include "analysis_core/core.hpp"
 #include "analysis_core/detail.hpp"
 #include "analysis_core/errors.hpp"
 
 namespace analysis_core::detail {
 
-const nlohmann::json& member(const nlohmann::json& object, const std::string& key,
-                             const char* what) {
+std::string Where::text() const {
+    if (model.empty()) return fmt::format("{} of {}", record, file.string());
+    return fmt::format("{} of model '{}' in {}", record, model, file.string());
+}
+
+const nlohmann::json& member(const nlohmann::json& object, const std::string& key, const char* what,
+                             const Where* where) {
     if (!object.is_object()) throw ValueError(fmt::format("{} is not a JSON object.", what));
     const auto it = object.find(key);
-    if (it == object.end()) throw KeyError(key);
+    if (it == object.end()) throw where ? KeyError(key, where->text()) : KeyError(key);
     return *it;
 }
 
-double number_member(const nlohmann::json& object, const std::string& key, const char* what) {
-    const nlohmann::json& value = member(object, key, what);
+double number_member(const nlohmann::json& object, const std::string& key, const char* what,
+                     const Where* where) {
+    const nlohmann::json& value = member(object, key, what, where);
     if (!value.is_number()) throw ValueError(fmt::format("{}: '{}' is not a number.", what, key));
     return value.get<double>();
 }
 
-std::string text_member(const nlohmann::json& object, const std::string& key, const char* what) {
-    const nlohmann::json& value = member(object, key, what);
+std::string text_member(const nlohmann::json& object, const std::string& key, const char* what,
+                        const Where* where) {
+    const nlohmann::json& value = member(object, key, what, where);
     if (!value.is_string()) throw ValueError(fmt::format("{}: '{}' is not a text.", what, key));
     return value.get<std::string>();
 }
@@ -56,3 +66,15 @@ std::string angle_key(int degrees) {
 }
 
 }  // namespace analysis_core::detail
+
+namespace analysis_core {
+
+std::array<double, 3> corner(const nlohmann::json& record, const std::string& key) {
+    const nlohmann::json& value = detail::member(record, key, "Projection index model record");
+    if (!value.is_array() || value.size() != 3 ||
+        !std::all_of(value.begin(), value.end(), [](const auto& v) { return v.is_number(); }))
+        throw ValueError(fmt::format("'{}' is not a list of three numbers", key));
+    return {value[0].get<double>(), value[1].get<double>(), value[2].get<double>()};
+}
+
+}  // namespace analysis_core

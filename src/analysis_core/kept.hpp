@@ -3,6 +3,7 @@
 
 #include <array>
 #include <bitset>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -16,9 +17,13 @@
 namespace analysis_core {
 
 inline constexpr int AXES = 36;  ///< stored axes 0, 5, …, 175
+/// The largest projected area (m²), width or height (m) the index may hold: far beyond any
+/// animal, and small enough that no force computed from it can overflow.
+inline constexpr double LARGEST_PROJECTION = 1e6;
 
 struct Core::IndexedModel {
     const nlohmann::json* record = nullptr;  ///< the index model record, inside Kept::index
+    std::string code;                        ///< its model code, for messages
     std::array<double, AXES> areas{};        ///< `area_m2` per axis where `has_area`
     std::bitset<AXES> has_area;  ///< unset: read from `record` on use, which raises its error
     /// `bounding_dimensions_m` in stored order, when it is an object of numbers.
@@ -26,6 +31,7 @@ struct Core::IndexedModel {
 };
 
 struct Core::Kept {
+    std::filesystem::path file;  ///< where the index was read, for messages
     nlohmann::json index;
     std::unordered_map<std::string, IndexedModel> models;
     std::vector<const IndexedModel*> by_entry;      ///< parallel to the register

@@ -1,22 +1,12 @@
-#include <cstdlib>
 #include <system_error>
 
-#include <pwd.h>
-#include <unistd.h>
-
+#include "app/prefs.hpp"
 #include "app/window.hpp"
 #include "tk/interp.hpp"
 
 namespace app {
 
 namespace {
-
-std::filesystem::path home_folder() {
-    const char* home = std::getenv("HOME");
-    if (home && *home) return home;
-    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) return entry->pw_dir;
-    return "/";
-}
 
 bool is_folder(const std::filesystem::path& path) {
     std::error_code error;

@@ -48,8 +48,9 @@ void App::export_json() {
     try {
         write_export(*path, text);
     } catch (const std::exception& error) {
-        std::cerr << "Export failed: " << error.what() << std::endl;
-        dialogs_->error("Export failed", error.what());
+        const std::string text = analysis_core::failure_text(error, "export the result");
+        std::cerr << "Export failed: " << text << std::endl;
+        dialogs_->error("Export failed", text);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include <fmt/format.h>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace app {
@@ -81,9 +82,16 @@ std::filesystem::path pref_path(const std::filesystem::path& home) {
     return home / ".quorvane" / "preferences.json";
 }
 
-std::filesystem::path pref_path() {
+std::filesystem::path home_folder() {
     const char* home = std::getenv("HOME");
-    return pref_path(home ? std::filesystem::path(home) : std::filesystem::current_path());
+    if (home && *home) return home;
+    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir && *entry->pw_dir)
+        return entry->pw_dir;
+    return "/";
+}
+
+std::filesystem::path pref_path() {
+    return pref_path(home_folder());
 }
 
 std::optional<int> whole_number(const nlohmann::ordered_json& value) {

@@ -24,7 +24,10 @@ nlohmann::ordered_json read_prefs(const std::filesystem::path& file);
 
 /// The file of the preferences under `home`: home/.quorvane/preferences.json.
 std::filesystem::path pref_path(const std::filesystem::path& home);
-/// The same under the environment's HOME (the current folder when HOME is unset).
+/// The user's home folder: HOME when it is set and not empty, else the user's entry in
+/// the password file, else "/". The preferences and the save dialogs both start there.
+std::filesystem::path home_folder();
+/// The same under `home_folder()`.
 std::filesystem::path pref_path();
 
 /// A whole number given as a JSON integer or as the text of one ("14"), else none.

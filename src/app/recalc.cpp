@@ -69,7 +69,7 @@ void App::update() {
     try {
         recalculate();
     } catch (const std::exception& error) {
-        set_status(std::string(CHECK_SETTINGS) + error.what());
+        set_status(CHECK_SETTINGS + analysis_core::failure_text(error, "recalculate"));
         result_.reset();
         tk_.call(result_text_, "configure", "-text", UNAVAILABLE);
     }
@@ -101,7 +101,8 @@ void App::recalculate() {
         try {
             draw_view();
         } catch (const std::exception& error) {
-            set_status(std::string("3D display unavailable: ") + error.what() +
+            set_status("3D display unavailable: " +
+                       analysis_core::failure_text(error, "show the 3D view") +
                        " • numerical results remain valid; see README.");
         }
     } else if (page == 1) {

@@ -167,7 +167,8 @@ void GraphsPage::draw_graph() {
         paint_key_.reset();
         window_.tk().call(canvas_, "delete", "all");
         photo_.reset();
-        const std::string text = std::string("Chart failed: ") + e.what();
+        const std::string text =
+            "Chart failed: " + analysis_core::failure_text(e, "draw the chart");
         set_message(text);
         window_.log_timing(text);
     }
@@ -222,7 +223,8 @@ void GraphsPage::save_graph() {
     } catch (const std::exception& e) {
         // Shown in the window as well; the error still reaches Tk's report on
         // standard error.
-        window_.dialogs().error("Chart save failed", e.what());
+        window_.dialogs().error("Chart save failed",
+                                analysis_core::failure_text(e, "save the chart"));
         throw;
     }
 }

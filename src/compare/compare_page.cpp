@@ -303,7 +303,7 @@ void ComparePage::capture() {
         window_.set("compare_mode", CAPTURED);
         window_.select(window_.compare_page());
     } catch (const std::exception& e) {
-        window_.dialogs().error(INVALID, e.what());
+        window_.dialogs().error(INVALID, analysis_core::failure_text(e, "capture the condition"));
     }
 }
 
@@ -321,7 +321,8 @@ void ComparePage::export_compare() {
     } catch (const std::exception& e) {
         // Shown in the window as well; the error still reaches Tk's report on
         // standard error.
-        window_.dialogs().error("CSV export failed", e.what());
+        window_.dialogs().error("CSV export failed",
+                                analysis_core::failure_text(e, "export the comparison"));
         throw;
     }
 }

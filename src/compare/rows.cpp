@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "analysis_core/errors.hpp"
 #include "analysis_core/numtext.hpp"
 
 namespace comparison {
@@ -78,10 +79,17 @@ std::optional<double> reference_force(const std::vector<Row>& rows,
 
 void set_differences(std::vector<Row>& rows, const std::optional<double>& force) {
     for (auto& row : rows) {
-        if (force && *force != 0.0)
-            row.reference_difference_pct = (row.result.force_n / *force - 1) * 100;
-        else
+        if (force && *force != 0.0) {
+            const double pct = (row.result.force_n / *force - 1) * 100;
+            // A reference force near the smallest double makes the quotient overflow.
+            if (!std::isfinite(pct))
+                throw analysis_core::ValueError("The difference of " + row_name(row) +
+                                                " to the reference animal is too large to "
+                                                "compute.");
+            row.reference_difference_pct = pct;
+        } else {
             row.reference_difference_pct.reset();
+        }
     }
 }
 

@@ -97,7 +97,7 @@ std::vector<Row> compute_rows(const analysis_core::Core& core, const std::string
 std::optional<double> reference_force(const std::vector<Row>& rows,
                                       const std::optional<std::string>& code);
 /// Sets every row's difference to the reference force; none when the reference is
-/// missing or zero.
+/// missing or zero; ValueError naming the row when a difference overflows.
 void set_differences(std::vector<Row>& rows, const std::optional<double>& force);
 
 /// The id of row `i` in `mode`: "r" and the position for captures, else the code.

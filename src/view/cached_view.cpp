@@ -47,16 +47,6 @@ std::string text_member(const nlohmann::json& record, const std::string& key) {
     return value.get<std::string>();
 }
 
-std::array<double, 3> point_member(const nlohmann::json& record, const std::string& key) {
-    const nlohmann::json& value = member(record, key);
-    if (!value.is_array() || value.size() != 3 ||
-        !std::all_of(value.begin(), value.end(),
-                     [](const nlohmann::json& v) { return v.is_number(); })) {
-        throw analysis_core::ValueError("'" + key + "' is not a list of three numbers");
-    }
-    return {value[0].get<double>(), value[1].get<double>(), value[2].get<double>()};
-}
-
 Rgb parse_colour(const std::string& text) {
     const auto hex = [&](std::size_t i) {
         const char c = text[i];
@@ -110,8 +100,8 @@ void paint_through(imaging::Image& image, const imaging::Image& mask, int x0, in
 
 double framing_mpp(const nlohmann::json& model_record, double scale, int w, int h, double zoom,
                    bool fixed) {
-    const auto lo = point_member(model_record, "bounds_min_m");
-    const auto hi = point_member(model_record, "bounds_max_m");
+    const auto lo = analysis_core::corner(model_record, "bounds_min_m");
+    const auto hi = analysis_core::corner(model_record, "bounds_max_m");
     double diagonal = 0.0;
     for (int i = 0; i < 3; ++i) diagonal += (hi[i] - lo[i]) * (hi[i] - lo[i]);
     const double span = std::sqrt(diagonal) * scale;

@@ -127,9 +127,14 @@ void ExploreView::paint_finished(const RenderKey& key, int w, int h, bool shortc
     const double mpp = render_image_->mpp * key.size.second / h;
     show_picture(render_image_->image, w, h);
     if (measure) {
-        // On the canvas colour, so the model never covers the figures.
-        const double below =
-            backdrop(text(12, 12, "nw", measurements_text(r, units), window_.font_size()));
+        // On the canvas colour, so the model never covers the figures. A record
+        // without its dimensions still shows its picture, scale bar and camera line.
+        double below = 0;
+        try {
+            below = backdrop(text(12, 12, "nw", measurements_text(r, units), window_.font_size()));
+        } catch (const analysis_core::KeyError& e) {
+            window_.set_status(std::string("Measurements unavailable: ") + e.what());
+        }
         scale_bar_over(mpp, w, h, units, below);
     }
     std::optional<int> snapped;

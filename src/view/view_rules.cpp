@@ -19,7 +19,7 @@ constexpr int RENDER_SHORTEST = 100;
 double dimension(const analysis_core::Result& result, const std::string& name) {
     for (const auto& [key, value] : result.dimensions_m)
         if (key == name) return value;
-    throw analysis_core::KeyError(name);
+    throw analysis_core::KeyError(name, "'bounding_dimensions_m' of model '" + result.code + "'");
 }
 
 }  // namespace
@@ -49,10 +49,13 @@ std::string measurements_text(const analysis_core::Result& r, const std::string&
     using analysis_core::fixed;
     const Units u = units_of(units_text);
     const auto length = [&](double metres) { return fixed(metres * u.mul, 2) + " " + u.name; };
-    std::string text = "Length " + length(dimension(r, "x_length")) + "   Width " +
-                       length(dimension(r, "y_width")) + "\n";
-    text += "Overall height " + length(dimension(r, "z_height")) + "   Withers target " +
-            length(r.withers_target_m) + "\n";
+    // Looked up in this order, so a record without them names the first.
+    const double x = dimension(r, "x_length");
+    const double y = dimension(r, "y_width");
+    const double z = dimension(r, "z_height");
+    std::string text = "Length " + length(x) + "   Width " + length(y) + "\n";
+    text +=
+        "Overall height " + length(z) + "   Withers target " + length(r.withers_target_m) + "\n";
     text += "Wind projected area: ";
     if (r.area_m2)
         text += fixed(*r.area_m2 * u.mul * u.mul, 3) + " " + u.name + "²";

@@ -1,6 +1,9 @@
 // Projected area, silhouette lookup, the force calculation and its record.
 
 #include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -200,50 +203,141 @@ TEST(Calculate, UnknownCodeFailsBeforeTheIndexIsRead) {
     EXPECT_THROW(core.calculate("AA", 10, 0.0, 1.2, 0.8, 1), ValueError);  // the index's own error
 }
 
-TEST(Calculate, MissingKeysFailWhereTheyAreUsed) {
+// A data root of the one model AA, its register entry changed by `reg` and its index by `index`.
+std::unique_ptr<DataRoot> spoiled_root(void (*reg)(ordered_json&), void (*index)(ordered_json&)) {
+    ordered_json e = entry("AA");
+    auto root = std::make_unique<DataRoot>(fixture::Entries{e});
+    ordered_json i = fixture::index_json({e});
+    reg(e);
+    index(i);
+    root->write_register(fixture::register_json({e}).dump());
+    root->write_index(i.dump());
+    return root;
+}
+
+TEST(Calculate, MissingKeysFailWhereTheyAreUsedNamingTheModelAndTheFile) {
     struct Case {
         const char* name;
         void (*reg)(ordered_json& e);
         void (*index)(ordered_json& i);
         const char* key;
+        const char* where;  // followed by the file's path
     };
+    const char* const entry_of_aa = "the register entry of model 'AA' in ";
     const Case cases[] = {
-        {"id", [](ordered_json& e) { e.erase("id"); }, [](ordered_json&) {}, "id"},
-        {"obj", [](ordered_json& e) { e.erase("obj"); }, [](ordered_json&) {}, "obj"},
+        {"id", [](ordered_json& e) { e.erase("id"); }, [](ordered_json&) {}, "id", entry_of_aa},
+        {"obj", [](ordered_json& e) { e.erase("obj"); }, [](ordered_json&) {}, "obj", entry_of_aa},
         {"withers", [](ordered_json& e) { e.erase("withers_target_m"); }, [](ordered_json&) {},
-         "withers_target_m"},
-        {"caution", [](ordered_json& e) { e.erase("caution"); }, [](ordered_json&) {}, "caution"},
+         "withers_target_m", entry_of_aa},
+        {"caution", [](ordered_json& e) { e.erase("caution"); }, [](ordered_json&) {}, "caution",
+         entry_of_aa},
         {"dims", [](ordered_json&) {},
          [](ordered_json& i) { i["models"]["AA"].erase("bounding_dimensions_m"); },
-         "bounding_dimensions_m"},
+         "bounding_dimensions_m", "the record of model 'AA' in "},
         {"raster", [](ordered_json&) {},
          [](ordered_json& i) { i.erase("longest_axis_raster_pixels"); },
-         "longest_axis_raster_pixels"},
+         "longest_axis_raster_pixels", "the top level of "},
         {"projection 95", [](ordered_json&) {},
-         [](ordered_json& i) { i["models"]["AA"]["projections"].erase("95"); }, "95"},
+         [](ordered_json& i) { i["models"]["AA"]["projections"].erase("95"); }, "95",
+         "'projections' of model 'AA' in "},
         {"area", [](ordered_json&) {},
          [](ordered_json& i) { i["models"]["AA"]["projections"]["90"].erase("area_m2"); },
-         "area_m2"},
+         "area_m2", "projection '90' of model 'AA' in "},
         {"projections", [](ordered_json&) {},
-         [](ordered_json& i) { i["models"]["AA"].erase("projections"); }, "projections"},
+         [](ordered_json& i) { i["models"]["AA"].erase("projections"); }, "projections",
+         "the record of model 'AA' in "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ordered_json e = entry("AA");
-        const DataRoot root(fixture::Entries{e});
-        ordered_json index = fixture::index_json({e});
-        c.reg(e);
-        c.index(index);
-        root.write_register(fixture::register_json({e}).dump());
-        root.write_index(index.dump());
-        const Core core(root.base());
+        const auto root = spoiled_root(c.reg, c.index);
+        const Core core(root->base());
+        const bool in_register = std::string(c.where) == entry_of_aa;
+        const auto file =
+            root->work() / (in_register ? "model_register.json" : "projection_index_full.json");
         try {
             core.calculate("AA", 10, 92.5, 1.2, 0.8, 1);
             ADD_FAILURE() << "no error";
         } catch (const KeyError& err) {
             EXPECT_EQ(err.key(), c.key);
+            EXPECT_EQ(std::string(err.what()),
+                      std::string("Missing key '") + c.key + "' in " + c.where + file.string());
         }
     }
+}
+
+TEST(Calculate, PreviewAndUnknownCodesNameTheFile) {
+    const DataRoot root;
+    ordered_json index = fixture::index_json({entry("AA"), entry("BB")});
+    index["models"]["AA"]["projections"].erase("45");
+    root.write_index(index.dump());
+    const Core core(root.base());
+    const std::string work = root.work().string();
+    const std::pair<std::function<void()>, std::string> cases[] = {
+        {[&] { core.preview("AA", 44); }, "Missing key '45' in 'projections' of model 'AA' in " +
+                                              work + "/projection_index_full.json"},
+        {[&] { core.preview("CC", 0); },
+         "Missing key 'CC' in 'models' of " + work + "/projection_index_full.json"},
+        {[&] { core.calculate("CC", 10, 0.0, 1.2, 0.8, 1); },
+         "Missing key 'CC' in the models of " + work + "/model_register.json"},
+    };
+    for (const auto& [call, message] : cases) {
+        try {
+            call();
+            ADD_FAILURE() << message;
+        } catch (const KeyError& e) {
+            EXPECT_EQ(std::string(e.what()), message);
+        }
+    }
+}
+
+// Stored lengths have no bound: scaled, a huge one overflows, and the calculation says which.
+TEST(Calculate, ResultsThatOverflowFailNamingWhat) {
+    struct Case {
+        void (*reg)(ordered_json& e);
+        void (*index)(ordered_json& i);
+        double scale;
+        const char* what;
+    };
+    const Case cases[] = {
+        {[](ordered_json& e) { e["withers_target_m"] = 1e308; }, [](ordered_json&) {}, 2.0,
+         "'withers_target_m' × scale"},
+        {[](ordered_json&) {},
+         [](ordered_json& i) {
+             i["models"]["AA"]["bounding_dimensions_m"]["y_width"] =
+                 std::numeric_limits<double>::max();
+         },
+         1.5, "'y_width' × scale"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto root = spoiled_root(c.reg, c.index);
+        const Core core(root->base());
+        EXPECT_NO_THROW(core.calculate("AA", 10, 0.0, 1.2, 0.8, 1.0)) << "finite at scale 1";
+        try {
+            core.calculate("AA", 10, 0.0, 1.2, 0.8, c.scale);
+            ADD_FAILURE() << "no error";
+        } catch (const ValueError& err) {
+            EXPECT_EQ(std::string(err.what()),
+                      std::string("Model 'AA': ") + c.what + " is too large to compute.");
+        }
+    }
+}
+
+// The largest area the index may hold gives finite forces at every checked input.
+TEST(Calculate, LargestStoredAreaKeepsEveryForceFinite) {
+    const DataRoot root(fixture::Entries{entry("AA")});
+    ordered_json index = fixture::index_json({entry("AA")});
+    for (auto& [angle, record] : index["models"]["AA"]["projections"].items()) {
+        (void)angle;
+        record["area_m2"] = 1e6;
+    }
+    root.write_index(index.dump());
+    const Core core(root.base());
+    const Result r = core.calculate("AA", 400, 45.0, 2, 3, 2, 3, 3);
+    for (double v : {*r.area_m2, r.front_m2, r.broadside_m2, r.force_n, r.force_low_n,
+                     r.force_high_n, r.force_lbf})
+        EXPECT_TRUE(std::isfinite(v)) << v;
+    EXPECT_LT(r.force_n, 1e12);
 }
 
 TEST(Calculate, DimensionsKeepTheirStoredOrder) {

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "analysis_core/core.hpp"
@@ -149,7 +151,8 @@ TEST(ModelEntry, MissingKeysFailOnUseNamingTheKey) {
     EXPECT_EQ(std::string(KeyError("sha256_obj").what()), "Missing key 'sha256_obj'");
 }
 
-// How index() fails for a broken file: the error kind and what it names.
+// How index() fails for a broken file: the error kind and what it names (the key, or
+// a part of the check's message after the file's name).
 enum class Kind { check, key, value, file };
 
 struct IndexCase {
@@ -161,14 +164,19 @@ struct IndexCase {
 
 TEST(ProjectionIndex, ChecksRejectBrokenFilesAndKeepNothing) {
     const IndexCase cases[] = {
-        {"180 added", [](ordered_json& i) { i["angles"].push_back(180); }, Kind::check, ""},
-        {"one short", [](ordered_json& i) { i["angles"].erase(35); }, Kind::check, ""},
+        {"180 added", [](ordered_json& i) { i["angles"].push_back(180); }, Kind::check,
+         ": 'angles' must be 0, 5, …, 175, but it holds 37 values, not 36."},
+        {"one short", [](ordered_json& i) { i["angles"].erase(35); }, Kind::check,
+         "but it holds 35 values, not 36."},
         {"reordered", [](ordered_json& i) { std::swap(i["angles"][1], i["angles"][2]); },
-         Kind::check, ""},
-        {"text angle", [](ordered_json& i) { i["angles"][3] = "15"; }, Kind::check, ""},
-        {"not a list", [](ordered_json& i) { i["angles"] = 5; }, Kind::check, ""},
+         Kind::check, "but value 2 is 10, not 5."},
+        {"text angle", [](ordered_json& i) { i["angles"][3] = "15"; }, Kind::check,
+         "but value 4 is \"15\", not 15."},
+        {"not a list", [](ordered_json& i) { i["angles"] = 5; }, Kind::check,
+         "but it is 5, not a list."},
         {"digest differs", [](ordered_json& i) { i["models"]["BB"]["sha256_obj"] = "other"; },
-         Kind::check, ""},
+         Kind::check,
+         "model 'BB' has 'sha256_obj' \"other\" in the index and \"sha-BB\" in the register."},
         {"no angles", [](ordered_json& i) { i.erase("angles"); }, Kind::key, "angles"},
         {"no models", [](ordered_json& i) { i.erase("models"); }, Kind::key, "models"},
         {"code missing", [](ordered_json& i) { i["models"].erase("BB"); }, Kind::key, "BB"},
@@ -185,6 +193,7 @@ TEST(ProjectionIndex, ChecksRejectBrokenFilesAndKeepNothing) {
         c.mutate(index);
         root.write_index(index.dump());
         const Core core(root.base());
+        const std::string file = (root.work() / "projection_index_full.json").string();
         for (int attempt = 0; attempt < 2;
              ++attempt) {  // nothing kept: the second call fails alike
             try {
@@ -192,15 +201,65 @@ TEST(ProjectionIndex, ChecksRejectBrokenFilesAndKeepNothing) {
                 ADD_FAILURE() << "accepted";
             } catch (const IndexCheckError& e) {
                 EXPECT_EQ(c.kind, Kind::check);
-                EXPECT_STREQ(e.what(), "");
+                const std::string message = e.what();
+                EXPECT_TRUE(message.starts_with("The projection index " + file)) << message;
+                EXPECT_TRUE(message.ends_with(c.key)) << message;
             } catch (const KeyError& e) {
                 EXPECT_EQ(c.kind, Kind::key);
                 EXPECT_EQ(e.key(), c.key);
+                EXPECT_TRUE(std::string(e.what()).ends_with(" " + file)) << e.what();
             } catch (const ValueError&) {
                 EXPECT_EQ(c.kind, Kind::value);
             }
         }
     }
+}
+
+TEST(ProjectionIndex, RefusesAreasAndSizesThatAreNotSmallPositiveNumbers) {
+    const double largest = std::numeric_limits<double>::max();
+    const std::pair<const char*, ordered_json> refused[] = {
+        {"area_m2", 1e308},
+        {"area_m2", largest},
+        {"area_m2", 6e305},
+        {"area_m2", 1e6 * (1 + 1e-15)},
+        {"area_m2", 0.0},
+        {"area_m2", -1.0},
+        {"area_m2", "2.5"},
+        {"area_m2", nullptr},
+        {"projection_width_m", 1e300},
+        {"projection_height_m", -0.5},
+    };
+    for (const auto& [key, value] : refused) {
+        SCOPED_TRACE(std::string(key) + " " + value.dump());
+        const DataRoot root;
+        ordered_json index = fixture::index_json({entry("AA"), entry("BB")});
+        index["models"]["BB"]["projections"]["45"][key] = value;
+        root.write_index(index.dump());
+        const Core core(root.base());
+        try {
+            core.index();
+            ADD_FAILURE() << "accepted";
+        } catch (const IndexCheckError& e) {
+            const std::string unit = std::string(key) == "area_m2" ? "m²" : "m";
+            EXPECT_EQ(std::string(e.what()),
+                      "The projection index " +
+                          (root.work() / "projection_index_full.json").string() +
+                          ": model 'BB', angle 45: '" + key + "' is " + value.dump() +
+                          ", not a positive number no larger than 1e+06 " + unit + ".");
+        }
+    }
+    // The largest allowed, the smallest positive, and records of codes the register lacks.
+    const DataRoot root;
+    ordered_json index = fixture::index_json({entry("AA"), entry("BB")});
+    index["models"]["AA"]["projections"]["0"]["area_m2"] = 1e6;
+    index["models"]["AA"]["projections"]["5"]["area_m2"] =
+        std::numeric_limits<double>::denorm_min();
+    index["models"]["ZZ"] = fixture::index_record("ZZ", "never checked", largest);
+    root.write_index(index.dump());
+    const Core core(root.base());
+    EXPECT_NO_THROW(core.index());
+    EXPECT_EQ(core.projection("AA", 0), 1e6);
+    EXPECT_EQ(core.projection("ZZ", 0), largest);
 }
 
 TEST(ProjectionIndex, MissingOrInvalidFileFails) {
@@ -370,4 +429,26 @@ TEST(DataFiles, MeshPathsStayInsideTheWorkFolder) {
                       "The path '" + obj + "' leads outside " + root.work().string());
         }
     }
+}
+
+// The bounds corners are read in one place, so the view and the renderer word a fault alike.
+TEST(ProjectionIndex, BoundsCornersAreThreeNumbers) {
+    const std::pair<nlohmann::json, std::string> refused[] = {
+        {nlohmann::json::array({1.0}), "'bounds_min_m' is not a list of three numbers"},
+        {nlohmann::json::array({1.0, 2.0, 3.0, 4.0}),
+         "'bounds_min_m' is not a list of three numbers"},
+        {nlohmann::json::array({1.0, "2", 3.0}), "'bounds_min_m' is not a list of three numbers"},
+        {nlohmann::json("0 0 0"), "'bounds_min_m' is not a list of three numbers"},
+    };
+    for (const auto& [value, message] : refused) {
+        try {
+            corner(nlohmann::json{{"bounds_min_m", value}}, "bounds_min_m");
+            ADD_FAILURE() << value.dump();
+        } catch (const ValueError& e) {
+            EXPECT_EQ(std::string(e.what()), message);
+        }
+    }
+    EXPECT_THROW(corner(nlohmann::json::object(), "bounds_max_m"), KeyError);
+    EXPECT_EQ(corner(nlohmann::json{{"bounds_max_m", {1, 2.5, -3}}}, "bounds_max_m"),
+              (std::array<double, 3>{1.0, 2.5, -3.0}));
 }

@@ -1,9 +1,14 @@
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include "app/prefs.hpp"
 #include "fixture.hpp"
@@ -205,6 +210,52 @@ TEST(Prefs, SaveReplacesTheFileWholeAndCreatesTheFolder) {
     // A folder that cannot be made: reported as false, nothing thrown.
     app_test::write_file(home.path() / "blocker", "x");
     EXPECT_FALSE(app::save_prefs(home.path() / "blocker" / "preferences.json", "{}"));
+}
+
+}  // namespace
+
+namespace {
+
+// Sets or unsets HOME for one scope and puts the old value back.
+class HomeVariable {
+  public:
+    explicit HomeVariable(const char* value) {
+        if (const char* old = std::getenv("HOME")) old_ = old;
+        if (value) {
+            ::setenv("HOME", value, 1);
+        } else {
+            ::unsetenv("HOME");
+        }
+    }
+    ~HomeVariable() {
+        if (old_) {
+            ::setenv("HOME", old_->c_str(), 1);
+        } else {
+            ::unsetenv("HOME");
+        }
+    }
+
+  private:
+    std::optional<std::string> old_;
+};
+
+// Started without HOME (as root from "/"), the preferences went to the working folder while
+// the dialogs opened in the password file's home.
+TEST(Prefs, WithoutHomeThePreferencesLiveInThePasswordFilesHome) {
+    const passwd* entry = ::getpwuid(::getuid());
+    ASSERT_TRUE(entry && entry->pw_dir && *entry->pw_dir);
+    const std::filesystem::path own = entry->pw_dir;
+    const std::pair<const char*, std::filesystem::path> cases[] = {
+        {nullptr, own},
+        {"", own},
+        {"/some/where", "/some/where"},
+    };
+    for (const auto& [value, home] : cases) {
+        SCOPED_TRACE(value ? value : "(unset)");
+        const HomeVariable variable(value);
+        EXPECT_EQ(app::home_folder(), home);
+        EXPECT_EQ(app::pref_path(), home / ".quorvane" / "preferences.json");
+    }
 }
 
 }  // namespace

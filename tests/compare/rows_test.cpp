@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "compare/rows.hpp"
 
 namespace {
@@ -78,6 +80,18 @@ TEST(Differences, NoUsableReferenceGivesNone) {
             EXPECT_FALSE(r.reference_difference_pct);
             EXPECT_EQ(comparison::cells(r)[8], "—");
         }
+    }
+}
+
+TEST(Differences, AnOverflowingDifferenceFailsNamingTheRow) {
+    std::vector<Row> rows{row("AA", std::numeric_limits<double>::denorm_min()), row("BB", 1e300)};
+    try {
+        comparison::set_differences(rows, comparison::reference_force(rows, std::string("AA")));
+        ADD_FAILURE() << "no error";
+    } catch (const analysis_core::ValueError& e) {
+        EXPECT_STREQ(
+            e.what(),
+            "The difference of Animal BB to the reference animal is too large to compute.");
     }
 }
 

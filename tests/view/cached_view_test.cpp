@@ -209,9 +209,23 @@ TEST_F(CachedViewTest, BadProjectionRecordsFailPlainly) {
     } cases[] = {
         {"no png", [](auto& r) { r.erase("png"); }, true},
         {"no width", [](auto& r) { r.erase("projection_width_m"); }, true},
-        {"width as text", [](auto& r) { r["projection_width_m"] = "2"; }, false},
-        {"absurd width", [](auto& r) { r["projection_width_m"] = 1e9; }, false},
     };
+    // A width that is not a small positive number never gets past the index check.
+    const struct {
+        const char* name;
+        std::function<void(nlohmann::ordered_json&)> spoil;
+    } refused[] = {
+        {"width as text", [](auto& r) { r["projection_width_m"] = "2"; }},
+        {"absurd width", [](auto& r) { r["projection_width_m"] = 1e9; }},
+    };
+    for (const auto& c : refused) {
+        auto index = fixture::index_json({fixture::entry("AA")});
+        c.spoil(index["models"]["AA"]["projections"]["90"]);
+        root_.write_index(index.dump());
+        const analysis_core::Core fresh(root_.base());
+        EXPECT_THROW(cached_view(fresh, masks_, fixed_key(), fg), analysis_core::IndexCheckError)
+            << c.name;
+    }
     for (const auto& c : cases) {
         auto index = fixture::index_json({fixture::entry("AA")});
         c.spoil(index["models"]["AA"]["projections"]["90"]);

@@ -1,6 +1,10 @@
 // The view canvas and its render requests in the real window with the real worker.
 #include <signal.h>
 
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
 #include "view/cached_view.hpp"
 #include "view/render_async/render_key.hpp"
 #include "view/view_fixture.hpp"
@@ -280,19 +284,24 @@ TEST_F(ViewTest, CloseStopsTheWorkerThePollAndTheAnimation) {
     EXPECT_NE(kill(*pid, 0), 0);  // ended and reaped
 }
 
+// The sample data's register, index and masks, and the Dairy cow's mesh, under `base`.
+void copy_dairy_cow_data(const std::filesystem::path& base) {
+    namespace fs = std::filesystem;
+    const fs::path from = fs::path(QV_TEST_OUTPUT_DIR) / "ch12_model_work";
+    const fs::path to = base / "ch12_model_work";
+    fs::create_directories(to / "meshes");
+    for (const char* file : {"model_register.json", "projection_index_full.json"})
+        fs::copy_file(from / file, to / file);
+    fs::copy(from / "projections", to / "projections");
+    fs::copy(from / "meshes" / "DC", to / "meshes" / "DC");
+}
+
 // The sample data with one mask file missing: the Dairy cow's 45° silhouette.
 class MissingMaskTest : public ViewTest {
   protected:
     std::filesystem::path data_base() override {
-        namespace fs = std::filesystem;
-        const fs::path from = fs::path(QV_TEST_OUTPUT_DIR) / "ch12_model_work";
-        const fs::path to = data.path() / "ch12_model_work";
-        fs::create_directories(to / "meshes");
-        for (const char* file : {"model_register.json", "projection_index_full.json"})
-            fs::copy_file(from / file, to / file);
-        fs::copy(from / "projections", to / "projections");
-        fs::copy(from / "meshes" / "DC", to / "meshes" / "DC");
-        fs::remove(to / "projections" / "DC_045.png");
+        copy_dairy_cow_data(data.path());
+        std::filesystem::remove(data.path() / "ch12_model_work" / "projections" / "DC_045.png");
         return data.path();
     }
     /// Shows the cow at 45° in `mode`, with the recalculation run now.
@@ -339,6 +348,37 @@ TEST_F(MissingMaskTest, TheSilhouetteShortcutLeavesNoPictureOfAnotherView) {
     settle();
     EXPECT_NE(picture_item(), "");
     EXPECT_EQ(camera_text().rfind("Camera: 90° azimuth", 0), 0u) << camera_text();
+}
+
+// The sample data with the Dairy cow's `bounding_dimensions_m` emptied: the measurements
+// cannot be written, but the picture and the camera line must not wait for them.
+class EmptyDimensionsTest : public ViewTest {
+  protected:
+    std::filesystem::path data_base() override {
+        copy_dairy_cow_data(data.path());
+        const auto file = data.path() / "ch12_model_work" / "projection_index_full.json";
+        auto index = nlohmann::json::parse(std::ifstream(file));
+        index["models"]["DC"]["bounding_dimensions_m"] = nlohmann::json::object();
+        std::ofstream(file) << index.dump();
+        return data.path();
+    }
+    app_test::TempDir data;
+};
+
+TEST_F(EmptyDimensionsTest, PictureAndCameraLineShowAndTheStatusNamesWhatIsMissing) {
+    const std::string missing =
+        "Measurements unavailable: Missing key 'x_length' in 'bounding_dimensions_m' of model "
+        "'DC'";
+    ASSERT_TRUE(window->flag("measure"));
+    EXPECT_EQ(status(), missing);
+    EXPECT_EQ(camera_text().rfind("Camera: 90° azimuth", 0), 0u) << camera_text();
+    window->set("mode", "Shaded model");
+    settle();
+    EXPECT_EQ(camera_text(), PREPARING);
+    wait_rendered();  // the camera line leaves "Preparing CPU view"
+    EXPECT_EQ(camera_text(), "Camera: 90° azimuth / 0° elevation · drag to rotate, scroll to zoom");
+    EXPECT_EQ(status(), missing);
+    EXPECT_NE(picture_item(), "");
 }
 
 class TinyCanvasTest : public ViewTest {

@@ -1,8 +1,13 @@
 #include "charts/chart_image/canvas.hpp"
 
 #include <cmath>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
+
+#include <fmt/format.h>
+
+#include "analysis_core/errors.hpp"
 
 namespace chart_image {
 
@@ -16,6 +21,18 @@ void check(cairo_status_t status, const char* what) {
     if (status != CAIRO_STATUS_SUCCESS) {
         throw std::runtime_error(std::string(what) + ": " + cairo_status_to_string(status));
     }
+}
+
+// Cairo takes any double, but an infinite or huge radius makes cairo_arc split the circle
+// into endless segments, and a coordinate that is not finite draws nothing useful: refuse
+// both before Cairo sees them.
+constexpr double LARGEST_COORDINATE = 1e6;
+
+void require_drawable(std::initializer_list<double> values, const char* what) {
+    for (double v : values)
+        if (!(std::abs(v) <= LARGEST_COORDINATE))
+            throw analysis_core::ValueError(
+                fmt::format("{} cannot be drawn: a coordinate is {}.", what, v));
 }
 
 }  // namespace
@@ -42,6 +59,7 @@ Canvas::Canvas(int width, int height, Rgb background) : width_(width), height_(h
 }
 
 void Canvas::box(double x0, double y0, double x1, double y1, Rgb fill) {
+    require_drawable({x0, y0, x1, y1}, "A box");
     cairo_rectangle(cr(), x0 - 0.5, y0 - 0.5, x1 - x0 + 1, y1 - y0 + 1);
     set_source(cr(), fill);
     cairo_fill(cr());
@@ -57,6 +75,7 @@ void Canvas::framed_box(double x0, double y0, double x1, double y1, Rgb fill, Rg
 }
 
 void Canvas::circle(double cx, double cy, double r, const Rgb* fill, Rgb outline, double width) {
+    require_drawable({cx, cy, r}, "A circle");
     const double outer = r + 0.5;
     if (fill) {
         cairo_new_sub_path(cr());
@@ -72,6 +91,7 @@ void Canvas::circle(double cx, double cy, double r, const Rgb* fill, Rgb outline
 }
 
 void Canvas::path(const std::vector<double>& xy) {
+    for (double v : xy) require_drawable({v}, "A line");
     for (std::size_t k = 0; k + 1 < xy.size(); k += 2) {
         if (k == 0) {
             cairo_move_to(cr(), xy[0], xy[1]);
@@ -106,6 +126,7 @@ void Canvas::tint(const std::vector<double>& xy, Rgb color, int alpha) {
 
 void Canvas::text(double x, double y, std::string_view s, const Font& font, Rgb fill,
                   std::string_view anchor) {
+    require_drawable({x, y}, "A text");
     const Anchor a = Anchor::parse(anchor);
     const std::string str(s);
     cairo_text_extents_t te;

@@ -86,7 +86,8 @@ void polar_layout(Drawing& d, const std::vector<SeriesEntry>& data) {
     d.canvas.circle(cx, cy, R, &d.c.panel, d.c.muted, 2);
     for (std::size_t k = 1; k < d.yt.size(); ++k) {
         const double v = d.yt[k];
-        const double r = R * v / d.ymax;
+        // Divided first: a value near the largest double would overflow R × v.
+        const double r = R * (v / d.ymax);
         d.canvas.circle(cx, cy, r, nullptr, d.c.grid, 1);
         d.text(cx + 5, cy - r + 4, general(v), d.small, d.c.muted);
     }
@@ -101,7 +102,7 @@ void polar_layout(Drawing& d, const std::vector<SeriesEntry>& data) {
         xy.reserve(2 * e.x.size());
         for (std::size_t k = 0; k < e.x.size() && k < e.y.size(); ++k) {
             const double a = e.x[k] * M_PI / 180;
-            const double rho = R * e.y[k] / d.ymax;
+            const double rho = R * (e.y[k] / d.ymax);
             xy.push_back(cx + rho * std::sin(a));
             xy.push_back(cy - rho * std::cos(a));
         }

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <sstream>
+#include <string_view>
 #include <unordered_map>
 
 #include "fileio/fileio.hpp"
@@ -69,6 +71,47 @@ struct Group {
     int material;  // -1 for faces without a known material
     std::vector<std::array<Corner, 3>> faces;
 };
+
+// A face line ("f 1 2 3", "f 1/1 2/2 3/3"): an index beyond the range of int is refused.
+// tinyobjloader reads indices with atoi, which wraps them: 99999999999999999999 became -1,
+// the last vertex.
+void check_face_line(std::string_view line, std::size_t number, const std::filesystem::path& obj) {
+    const std::size_t start = line.find_first_not_of(" \t");
+    if (start == std::string_view::npos || line[start] != 'f' || start + 1 >= line.size() ||
+        (line[start + 1] != ' ' && line[start + 1] != '\t'))
+        return;
+    for (std::size_t i = start + 2; i < line.size();) {
+        if (line[i] < '0' || line[i] > '9') {
+            ++i;
+            continue;
+        }
+        const std::size_t from = i;
+        long long value = 0;
+        bool too_large = false;
+        for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
+            value = value * 10 + (line[i] - '0');
+            if (value > std::numeric_limits<int>::max()) {
+                too_large = true;
+                value = 0;  // keeps reading the digits without overflowing
+            }
+        }
+        if (too_large)
+            throw MeshError(obj.string() + ": line " + std::to_string(number) + ": face index " +
+                            std::string(line.substr(from, i - from)) + " is out of range");
+    }
+}
+
+void check_face_indices(std::string_view text, const std::filesystem::path& obj) {
+    std::size_t number = 1;
+    for (std::size_t i = 0; i < text.size(); ++number) {
+        std::size_t end = text.find_first_of("\r\n", i);
+        if (end == std::string_view::npos) end = text.size();
+        check_face_line(text.substr(i, end - i), number, obj);
+        // Line ends as the reader counts them: LF, CR LF or a lone CR.
+        if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++end;
+        i = end + 1;
+    }
+}
 
 std::string first_line(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
@@ -179,6 +222,7 @@ std::vector<MeshPart> load_mesh(const std::filesystem::path& obj, const std::str
     } catch (const fileio::FileError& e) {
         throw MeshError("Cannot open mesh file " + obj.string() + ": " + e.reason());
     }
+    check_face_indices(in.view(), obj);
     FirstLibraryReader library(folder.empty() ? std::filesystem::path(".") : folder);
     const bool read = tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, &in, &library,
                                        /*triangulate=*/true, /*default_vcols_fallback=*/false);

@@ -23,16 +23,6 @@ Palette palette(bool dark) {
     return dark ? Palette{{19, 26, 33}, {227, 235, 245}} : Palette{{240, 242, 245}, {26, 38, 51}};
 }
 
-Vec3 corner(const nlohmann::json& record, const char* key) {
-    const auto it = record.find(key);
-    if (it == record.end()) throw analysis_core::KeyError(key);
-    if (!it->is_array() || it->size() != 3 ||
-        !std::all_of(it->begin(), it->end(), [](const auto& v) { return v.is_number(); })) {
-        throw std::runtime_error(std::string(key) + ": expected three numbers");
-    }
-    return {(*it)[0].get<double>(), (*it)[1].get<double>(), (*it)[2].get<double>()};
-}
-
 // 1 m lines in the plane z = 0 of the scaled model frame, centred on its origin.
 void draw_grid(Buffers& buf, const View& view, const Vec3& lo, const Vec3& hi, double scale) {
     double largest = 0.0;
@@ -94,8 +84,8 @@ Rendered Viewer::render(const std::string& model, const std::string& mode_text, 
     const nlohmann::json& models = core_.index().at("models");
     const auto record = models.find(model);
     if (record == models.end()) throw analysis_core::KeyError(model);
-    const Vec3 lo = corner(*record, "bounds_min_m");
-    const Vec3 hi = corner(*record, "bounds_max_m");
+    const Vec3 lo = analysis_core::corner(*record, "bounds_min_m");
+    const Vec3 hi = analysis_core::corner(*record, "bounds_max_m");
     const View view = make_view(lo, hi, scale, size.first, size.second, az, el, zoom, fixed);
     const Palette colours = palette(dark);
     const Mode mode = mode_from_text(mode_text);

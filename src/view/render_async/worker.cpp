@@ -48,7 +48,7 @@ wire::WireReply answer(std::span<const std::uint8_t> payload, const Serve& serve
         reply.size = std::pair<std::int32_t, std::int32_t>(p.width, p.height);
         reply.mpp = p.mpp;
     } catch (const std::exception& e) {
-        reply.error = e.what();
+        reply.error = analysis_core::failure_text(e, "render the view");
     } catch (...) {
         reply.error = std::string();
     }

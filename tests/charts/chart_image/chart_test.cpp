@@ -1,5 +1,7 @@
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -203,6 +205,80 @@ TEST_F(ChartTest, ErrorsReachTheCaller) {
     bad.muted = "grey";
     EXPECT_THROW(renderer.chart(request("Force vs Cd", {entry("AA")}, bad)),
                  analysis_core::ValueError);
+}
+
+TEST(ChartLargestArea, PolarAndLineChartsDrawTheLargestAreaTheIndexAllows) {
+    chart_fixture::DataRoot root;
+    const auto file = root.base() / "ch12_model_work" / "projection_index_full.json";
+    nlohmann::json index = nlohmann::json::parse(std::ifstream(file));
+    for (auto& [angle, record] : index["models"]["AA"]["projections"].items()) {
+        (void)angle;
+        record["area_m2"] = 1e6;
+    }
+    std::ofstream(file) << index.dump();
+    analysis_core::Core core(root.base());
+    ChartRenderer renderer(core);
+    for (const std::string& kind : {std::string(POLAR_AREA), std::string("Area vs wind direction"),
+                                    std::string("Force vs wind speed")}) {
+        SCOPED_TRACE(kind);
+        ChartRequest s;
+        s.kind = kind;
+        s.entries = {{"AA", {300, 45.0, 2.0, 3.0, 2.0, 3.0, 3.0}}};
+        s.palette = LIGHT;
+        s.font = 11;
+        EXPECT_NO_THROW(renderer.draw(s));
+    }
+}
+
+// Cairo would spin for ever on an arc of infinite radius: such coordinates never reach it.
+TEST(Canvas, RefusesCoordinatesThatAreNotFiniteOrFarOutside) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    Fonts fonts([](bool) { return std::vector<std::filesystem::path>{}; });
+    const std::pair<std::function<void(Canvas&)>, std::string> cases[] = {
+        {[&](Canvas& c) {
+             c.circle(10, 10, inf, nullptr, {0, 0, 0}, 1);
+         },
+         "A circle cannot be drawn: a coordinate is inf."},
+        {[&](Canvas& c) {
+             c.circle(10, 10, 1e300, nullptr, {0, 0, 0}, 1);
+         },
+         "A circle cannot be drawn: a coordinate is 1e+300."},
+        {[&](Canvas& c) {
+             c.circle(nan, 10, 5, nullptr, {0, 0, 0}, 1);
+         },
+         "A circle cannot be drawn: a coordinate is nan."},
+        {[&](Canvas& c) {
+             c.line({0, 0, 5, -inf}, {0, 0, 0}, 2);
+         },
+         "A line cannot be drawn: a coordinate is -inf."},
+        {[&](Canvas& c) {
+             c.segment(0, 0, nan, 3, {0, 0, 0}, 2);
+         },
+         "A line cannot be drawn: a coordinate is nan."},
+        {[&](Canvas& c) {
+             c.tint({0, 0, 5, 5, inf, 0}, {0, 0, 0}, 40);
+         },
+         "A line cannot be drawn: a coordinate is inf."},
+        {[&](Canvas& c) {
+             c.box(0, 0, 4, nan, {0, 0, 0});
+         },
+         "A box cannot be drawn: a coordinate is nan."},
+        {[&](Canvas& c) {
+             c.text(inf, 3, "x", *fonts.font(12), {0, 0, 0}, "lt");
+         },
+         "A text cannot be drawn: a coordinate is inf."},
+    };
+    for (const auto& [draw, message] : cases) {
+        Canvas c(20, 20, {255, 255, 255});
+        try {
+            draw(c);
+            ADD_FAILURE() << message;
+        } catch (const analysis_core::ValueError& e) {
+            EXPECT_EQ(std::string(e.what()), message);
+        }
+        EXPECT_NO_THROW(c.to_rgb()) << "nothing reached Cairo";
+    }
 }
 
 TEST(Canvas, CoordinatesNamePixelCentres) {

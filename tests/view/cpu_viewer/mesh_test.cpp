@@ -201,6 +201,11 @@ TEST(LoadMesh, Failures) {
     write_text(dir / "empty.obj", "# nothing\nv 0 0 0\nv 1 0 0\n");
     write_text(dir / "range.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n");
     write_text(dir / "uvrange.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1/1 2/7 3/1\n");
+    // Indices past the range of int wrapped in the reader: the first became the last vertex.
+    const std::string triangle = "v 0 0 0\r\nv 1 0 0\r\nv 0 1 0\r\nvt 0 0\r\n";
+    write_text(dir / "huge.obj", triangle + "f 1 2 3\r\nf 1 2 99999999999999999999\r\n");
+    write_text(dir / "wraps.obj", triangle + "\n  f 1/1 2/4294967297 3/1\n");
+    write_text(dir / "negative.obj", triangle + "f -1 -2 -2147483649\n");
     ASSERT_EQ(::mkfifo((dir / "fifo.obj").c_str(), 0600), 0);
     std::filesystem::create_symlink("/dev/zero", dir / "zero.obj");
     struct Case {
@@ -214,6 +219,10 @@ TEST(LoadMesh, Failures) {
         {"folder", dir.path(), "Cannot open"},
         {"vertex index out of range", dir / "range.obj", "does not exist"},
         {"texture index out of range", dir / "uvrange.obj", "does not exist"},
+        {"index past int", dir / "huge.obj", "huge.obj: line 6: face index 99999999999999999999"},
+        {"index wrapping to 1", dir / "wraps.obj", "wraps.obj: line 6: face index 4294967297"},
+        {"negative past int", dir / "negative.obj",
+         "line 5: face index 2147483649 is out of range"},
         // Neither waits for a writer nor reads without end.
         {"FIFO", dir / "fifo.obj", "not a regular file"},
         {"endless device", dir / "zero.obj", "not a regular file"},

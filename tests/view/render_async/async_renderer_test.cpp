@@ -300,14 +300,17 @@ TEST_F(Client, CloseLeavesNoProcessOrThreadAndMayBeCalledTwice) {
     EXPECT_FALSE(renderer.poll());
 }
 
-TEST_F(Client, ErrorWithoutTextIsAFailureAndIsNotResent) {
+TEST_F(Client, IndexCheckFailureIsNamedAndIsNotResent) {
     render_fixture::DataRoot broken(QV_WORKER_FIXTURE, /*digests_match=*/false);
     AsyncRenderer r(broken.executable());
     r.request(key("TRI"));
     const auto reply = next_reply(r);
     ASSERT_TRUE(reply);
     EXPECT_TRUE(reply->failed());
-    EXPECT_EQ(reply->error, std::string());
+    ASSERT_TRUE(reply->error);
+    EXPECT_TRUE(reply->error->starts_with("The projection index ")) << *reply->error;
+    EXPECT_NE(reply->error->find("model 'TRI' has 'sha256_obj' \"other\""), std::string::npos)
+        << *reply->error;
     EXPECT_EQ(r.failed, key("TRI"));
     r.request(key("TRI"));
     EXPECT_FALSE(r.inflight);

@@ -106,7 +106,8 @@ TEST_F(WorkerLoop, PicturesGoThroughTheSharedBufferWhenTheyFit) {
     const RenderKey keys[] = {key("TRI", 90.0, 160, 120), key("TRI", 30.0, 161, 121)};
     const std::size_t sizes[] = {160u * 120u * 3u, 161u * 121u * 3u};
     std::map<std::size_t, std::vector<std::uint8_t>> on_the_pipe;  // the first case's pictures
-    for (const std::size_t buffer : {std::size_t(0), sizes[0] - 1, sizes[1], std::size_t(1) << 20}) {
+    for (const std::size_t buffer :
+         {std::size_t(0), sizes[0] - 1, sizes[1], std::size_t(1) << 20}) {
         std::optional<PictureBuffer> client, worker;
         if (buffer) {
             client.emplace(PictureBuffer::create(buffer));
@@ -209,8 +210,7 @@ TEST_F(WorkerLoop, RendererThatCannotBeMadeIsTriedAgainOnTheNextJob) {
 TEST_F(WorkerLoop, ErrorWithoutTextStillGivesAFailureReply) {
     Loop loop([](int in, int out, int stop) {
         return serve_keys(
-            in, out, [](const wire::Fields&) -> Picture { throw analysis_core::IndexCheckError(); },
-            stop);
+            in, out, [](const wire::Fields&) -> Picture { throw std::runtime_error(""); }, stop);
     });
     loop.send(key("TRI"));
     const auto r = loop.reply();
