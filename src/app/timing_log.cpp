@@ -35,12 +35,19 @@ void append_line(const std::filesystem::path& file, const std::string& line) noe
             ::close(fd);
             return;
         }
-        std::size_t done = 0;
-        while (done < line.size()) {
-            const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;  // a full disk: the rest of the line is lost
-            done += static_cast<std::size_t>(n);
+        // One write, so that the line lands whole after whatever another window
+        // appended meanwhile. A full disk or a file-size limit may take only its
+        // start: that piece is cut off again, unless more was appended after it
+        // (the other writer's line would go with it), so no cut line stays.
+        ssize_t n;
+        do {
+            n = ::write(fd, line.data(), line.size());
+        } while (n < 0 && errno == EINTR);
+        if (n > 0 && static_cast<std::size_t>(n) < line.size()) {
+            const off_t end = ::lseek(fd, 0, SEEK_CUR);
+            if (end >= n && ::fstat(fd, &st) == 0 && st.st_size == end) {
+                [[maybe_unused]] const int ignored = ::ftruncate(fd, end - n);
+            }
         }
         ::close(fd);  // never retried: the descriptor is gone either way
     } catch (...) {

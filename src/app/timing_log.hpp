@@ -14,7 +14,9 @@ namespace app {
 std::string timing_line(std::time_t when, const std::string& message);
 
 /// Appends `line` to `file`, creating the folder and the file when missing. The
-/// file is opened and closed for this line alone; any error loses the line.
+/// file is opened and closed for this line alone; any error loses the line,
+/// and a line that only partly fits (a full disk, a file-size limit) is taken
+/// back rather than left cut.
 void append_line(const std::filesystem::path& file, const std::string& line) noexcept;
 
 /// The heartbeat's message for a gap of `seconds` between two ticks while page

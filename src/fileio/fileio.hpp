@@ -67,8 +67,10 @@ std::filesystem::path inside(const std::filesystem::path& root, const std::files
 /// followed and its target replaced in the target's own folder. A file with
 /// other hard links, or one in a folder where no temporary file can be made,
 /// is written in place (created or truncated) so that every name sees the new
-/// content. FileError on failure, naming `path`; a failed replace leaves the
-/// old file as it was.
+/// content. An existing file the process may not write (a read-only mode, an
+/// ACL) is refused, although the folder would allow the rename. FileError on
+/// failure, naming `path`; a failed replace leaves the old file as it was and
+/// no temporary file behind.
 void replace_file(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace fileio

@@ -149,6 +149,11 @@ void replace_file(const fs::path& path, std::string_view bytes) {
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode)) fail_errno(path, EISDIR);
     if (exists && !S_ISREG(old.st_mode)) fail(path, "not a regular file", 0);
+    // A rename needs only the folder's permission: without this check a file the
+    // user made read-only would be replaced all the same. The effective rights
+    // decide, capabilities included, so root writes such a file as it always may.
+    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        fail_errno(path, errno);
     // A replace would leave the other names of the file with the old content.
     if (exists && old.st_nlink > 1) return write_in_place(path, target, bytes);
 

@@ -1,8 +1,12 @@
 // The window's export, reset, help, manual, timing log and shutdown against the
 // real window.
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include <unistd.h>
@@ -10,8 +14,10 @@
 #include "app/child_watch.hpp"
 #include "app/constants.hpp"
 #include "app/prefs.hpp"
+#include "app/stop_signals.hpp"
 #include "fixture.hpp"
 #include "lifecycle_helpers.hpp"
+#include "view/explore_view.hpp"
 
 namespace app_test {
 namespace {
@@ -31,9 +37,11 @@ class SaveDialogs : public FakeDialogs {
     std::string extension;
     std::vector<FileType> types;
     std::string title = "unset", initial = "unset";
+    std::function<void()> while_open;  // what happens while the dialog is up
     std::optional<fs::path> save_file(const std::string& t, const std::string& ext,
                                       const std::vector<FileType>& ts,
                                       const std::string& i) override {
+        if (while_open) while_open();
         title = t;
         extension = ext;
         types = ts;
@@ -65,6 +73,14 @@ class LifecycleTest : public WindowTest {
     }
     fs::path log_file() const { return home.path() / ".quorvane" / "performance.log"; }
     bool window_gone() { return app_test::window_gone(*tk); }
+    /// The names in the preferences folder.
+    std::vector<std::string> prefs_folder() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(prefs_file().parent_path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 
     SaveDialogs* save = nullptr;
 };
@@ -462,10 +478,61 @@ TEST_F(LifecycleTest, AFailedPreferencesSaveKeepsTheOldFile) {
     }
     EXPECT_TRUE(window_gone()) << "shutdown goes on";
     EXPECT_EQ(read_file(prefs_file()), "{\"theme\": \"Light\"}");
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(prefs_file().parent_path()))
-        names.push_back(entry.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"preferences.json"}) << "no temporary file is left";
+    EXPECT_EQ(prefs_folder(), std::vector<std::string>{"preferences.json"})
+        << "no temporary file is left";
+}
+
+TEST_F(LifecycleTest, AStopSignalClosesTheWindowAsItsCloseButtonDoes) {
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        window.reset();
+        fs::remove_all(home.path() / ".quorvane");
+        open();
+        view::ExploreView* view = window->explore_view();
+        ASSERT_NE(view, nullptr);
+        // Before the first drawing makes the renderer: not this test program.
+        view->set_worker_executable(fs::path(QV_TEST_OUTPUT_DIR) / "quorvane");
+        settle();
+        app::StopSignals stop_signals;
+        const tk::FileHandler on_stop = stop_signals.watch(*tk, [this] { window->close(); });
+        window->set("theme", "Dark");
+        window->set("mode", "Shaded model");
+        settle();
+        ASSERT_TRUE(view->viewer() && view->viewer()->worker_pid()) << "a worker runs";
+        ASSERT_EQ(children().size(), 1u);
+        ASSERT_EQ(::kill(::getpid(), sig), 0);
+        wait_for([&] { return window_gone(); }, "the window to close");
+        EXPECT_EQ(nlohmann::ordered_json::parse(read_file(prefs_file()))["theme"], "Dark");
+        EXPECT_EQ(prefs_folder(), std::vector<std::string>{"preferences.json"});
+        EXPECT_TRUE(children().empty()) << "the worker is ended";
+    }
+}
+
+TEST_F(LifecycleTest, AStopSignalDuringAnExportLetsTheFileBeWrittenFirst) {
+    auto& app = reopen_with_save_dialogs();
+    app::StopSignals stop_signals;
+    const tk::FileHandler on_stop = stop_signals.watch(*tk, [&app] { app.close(); });
+    const fs::path out = home.path() / "result.json";
+    save->answer = out;
+    save->while_open = [] { ::kill(::getpid(), SIGTERM); };
+    app.export_json();
+    EXPECT_FALSE(window_gone()) << "the request waits for the event loop";
+    EXPECT_EQ(nlohmann::ordered_json::parse(read_file(out)).size(), 29u) << "the whole file";
+    wait_for([&] { return window_gone(); }, "the window to close");
+    EXPECT_TRUE(fs::exists(prefs_file()));
+}
+
+TEST_F(LifecycleTest, AStopSignalIgnoredAtStartStaysIgnored) {
+    // As under nohup: the hangup of the terminal must not close the window.
+    const auto old = std::signal(SIGHUP, SIG_IGN);
+    {
+        app::StopSignals stop_signals;
+        const tk::FileHandler on_stop = stop_signals.watch(*tk, [this] { window->close(); });
+        ASSERT_EQ(::kill(::getpid(), SIGHUP), 0);
+        tk->drain();
+        EXPECT_FALSE(window_gone());
+    }
+    std::signal(SIGHUP, old);
 }
 
 TEST_F(LifecycleTest, APreferencesSaveOntoAReadOnlyFolderKeepsTheOldFile) {

@@ -14,6 +14,7 @@
 
 #include "app/constants.hpp"
 #include "app/timing_log.hpp"
+#include "lifecycle_helpers.hpp"
 
 namespace {
 
@@ -102,6 +103,33 @@ TEST_F(TimingLogFiles, AnUnwritableLogLosesTheLineSilently) {
     char byte;
     EXPECT_EQ(::read(reader, &byte, 1), 0) << "nothing was written into the FIFO";
     ::close(reader);
+}
+
+TEST_F(TimingLogFiles, ALineThatDoesNotFitIsNotLeftCut) {
+    const std::string kept = "2025-01-05 09:14:03 0.2.10 kept\n";
+    const std::string line = "2025-01-05 09:14:04 0.2.10 Event loop delayed 1.27s; page 2\n";
+    const struct {
+        const char* name;
+        std::size_t room;  // bytes the file may grow by
+        std::string after;
+    } cases[] = {
+        {"no room at all", 0, kept},
+        {"room for the line's start", 10, kept},
+        {"room for all but the line feed", line.size() - 1, kept},
+        {"room for the line", line.size(), kept + line},
+    };
+    const fs::path log = dir / "performance.log";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(log, std::ios::binary | std::ios::trunc) << kept;
+        {
+            app_test::FileSizeLimit limit(kept.size() + c.room);
+            app::append_line(log, line);
+        }
+        EXPECT_EQ(read(log), c.after);
+        app::append_line(log, "next\n");
+        EXPECT_EQ(read(log), c.after + "next\n") << "the next line starts a line of its own";
+    }
 }
 
 TEST_F(TimingLogFiles, AReadOnlyLogFileStaysAsItWas) {

@@ -1,5 +1,7 @@
+#include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,8 +24,20 @@ constexpr uid_t NOBODY = 65534;
 
 struct Limits {
     bool as_nobody = false;            // a user for whom folder permissions bite
+    bool without_overrides = false;    // root without the capabilities that beat file modes
     rlim_t file_size = RLIM_INFINITY;  // a full disk, as the write sees it
 };
+
+// Clears CAP_DAC_OVERRIDE and CAP_FOWNER from the effective set only: the real
+// user stays root and the permitted set keeps them, so that a check of the real
+// user's rights (access()) would still say yes where the write itself may not.
+bool drop_overrides() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0) return false;
+    for (int cap : {CAP_DAC_OVERRIDE, CAP_FOWNER}) data[cap / 32].effective &= ~(1u << (cap % 32));
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
 
 // replace_file in a child under `limits`: the error's text, or empty on success.
 std::string replace_in_child(const fs::path& path, const std::string& bytes, Limits limits) {
@@ -36,6 +50,8 @@ std::string replace_in_child(const fs::path& path, const std::string& bytes, Lim
         if (limits.as_nobody && ::geteuid() == 0 &&
             (::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0))
             message = "cannot drop privileges";
+        if (limits.without_overrides && ::geteuid() == 0 && !drop_overrides())
+            message = "cannot drop the override capabilities";
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit small{limits.file_size, limits.file_size};
         if (limits.file_size != RLIM_INFINITY && ::setrlimit(RLIMIT_FSIZE, &small) != 0)
@@ -88,6 +104,21 @@ struct WriteCase {
 
 const std::string NEW = "new content";
 const std::string OLD = "the old content, longer than the new";
+constexpr fs::perms READ_ONLY =
+    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+
+// box/x.csv with the old content, writable by anyone, in a folder of `folder` rights.
+fs::path writable_file_in_box(const TempDir& d, fs::perms folder) {
+    put(d / "box" / "x.csv", OLD);
+    fs::permissions(d / "box" / "x.csv", fs::perms::all);
+    fs::permissions(d / "box", folder);
+    return d / "box" / "x.csv";
+}
+
+void new_content_alone_in_box(const TempDir& d, const fs::path& p) {
+    EXPECT_EQ(got(p), NEW);
+    EXPECT_EQ(names_in(d / "box"), std::vector<std::string>{"x.csv"});
+}
 
 TEST(ReplaceFile, KeepsModeLinksAndOldContent) {
     const std::string long_name(255, 'n');
@@ -158,19 +189,13 @@ TEST(ReplaceFile, KeepsModeLinksAndOldContent) {
          }},
         {"writable file in a folder without room for a new file: written in place",
          [](const TempDir& d) {
-             put(d / "box" / "x.csv", OLD);
-             fs::permissions(d / "box" / "x.csv", fs::perms::all);
-             fs::permissions(d / "box", fs::perms::owner_all | fs::perms::group_read |
-                                            fs::perms::group_exec | fs::perms::others_read |
-                                            fs::perms::others_exec);
-             return d / "box" / "x.csv";
+             return writable_file_in_box(d, fs::perms::owner_all | fs::perms::group_read |
+                                                fs::perms::group_exec | fs::perms::others_read |
+                                                fs::perms::others_exec);
          },
          {.as_nobody = true},
          "",
-         [](const TempDir& d, const fs::path& p) {
-             EXPECT_EQ(got(p), NEW);
-             EXPECT_EQ(names_in(d / "box"), std::vector<std::string>{"x.csv"});
-         }},
+         new_content_alone_in_box},
         {"new file in a folder without room for one",
          [](const TempDir& d) {
              fs::create_directory(d / "box");
@@ -199,6 +224,53 @@ TEST(ReplaceFile, KeepsModeLinksAndOldContent) {
          {.file_size = 4},
          "Cannot write ",
          [](const TempDir&, const fs::path& p) { EXPECT_EQ(got(p), std::string(4, 'o')); }},
+        {"another user's writable file in a sticky folder: the rename is refused, in place",
+         [](const TempDir& d) {
+             return writable_file_in_box(d, fs::perms::all | fs::perms::sticky_bit);
+         },
+         {.as_nobody = true},
+         "",
+         new_content_alone_in_box},
+        {"read-only file of the user's in a writable folder is kept",
+         [](const TempDir& d) {
+             put(d / "x.csv", OLD);
+             if (::geteuid() == 0) ::chown((d / "x.csv").c_str(), NOBODY, NOBODY);
+             fs::permissions(d / "x.csv", READ_ONLY);
+             return d / "x.csv";
+         },
+         {.as_nobody = true},
+         "Cannot write ",
+         [](const TempDir& d, const fs::path& p) {
+             EXPECT_EQ(got(p), OLD);
+             EXPECT_EQ(mode_of(p), 0444u);
+             EXPECT_EQ(names_in(d.path()), std::vector<std::string>{"x.csv"});
+         }},
+        {"read-only file, root without the capabilities that override file modes",
+         [](const TempDir& d) {
+             put(d / "x.csv", OLD);
+             fs::permissions(d / "x.csv", READ_ONLY);
+             return d / "x.csv";
+         },
+         {.without_overrides = true},
+         "Cannot write ",
+         [](const TempDir& d, const fs::path& p) {
+             EXPECT_EQ(got(p), OLD);
+             EXPECT_EQ(names_in(d.path()), std::vector<std::string>{"x.csv"});
+         }},
+        {"read-only file reached through a symbolic link is kept",
+         [](const TempDir& d) {
+             put(d / "dotfiles" / "x.csv", OLD);
+             fs::permissions(d / "dotfiles" / "x.csv", fs::perms::owner_read);
+             fs::permissions(d / "dotfiles", fs::perms::all);
+             fs::create_symlink("dotfiles/x.csv", d / "x.csv");
+             return d / "x.csv";
+         },
+         {.as_nobody = true},
+         "Cannot write ",
+         [](const TempDir& d, const fs::path&) {
+             EXPECT_EQ(got(d / "dotfiles" / "x.csv"), OLD);
+             EXPECT_EQ(names_in(d / "dotfiles"), std::vector<std::string>{"x.csv"});
+         }},
         {"name at the length limit",
          [&](const TempDir& d) {
              put(d / long_name, OLD);
@@ -247,6 +319,16 @@ TEST(ReplaceFile, KeepsOwnerAndGroupWherePermitted) {
     EXPECT_EQ(st.st_uid, NOBODY);
     EXPECT_EQ(st.st_gid, NOBODY);
     EXPECT_EQ(got(dir / "x.json"), NEW);
+}
+
+TEST(ReplaceFile, RootReplacesAReadOnlyFile) {
+    if (::geteuid() != 0) GTEST_SKIP() << "root's own rights";
+    TempDir dir;
+    put(dir / "x.csv", OLD);
+    fs::permissions(dir / "x.csv", fs::perms::owner_read);
+    replace_file(dir / "x.csv", NEW);
+    EXPECT_EQ(got(dir / "x.csv"), NEW);
+    EXPECT_EQ(mode_of(dir / "x.csv"), 0400u) << "the mode is kept";
 }
 
 }  // namespace
