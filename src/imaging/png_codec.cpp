@@ -83,6 +83,17 @@ std::uint32_t reduction(std::uint32_t w, std::uint32_t h, const detail::Bound& b
     return std::max<std::uint32_t>(1, std::max(w, h) / std::uint32_t(bound.longest));
 }
 
+// Adds a row of w pixels of C channels to the sums of its blocks of k columns.
+template <std::size_t C>
+void add_row(const std::uint8_t* row, std::uint32_t w, std::uint32_t k, std::uint32_t* sums) {
+    for (std::uint32_t x0 = 0; x0 < w; x0 += k, sums += C) {
+        const std::uint8_t* end = row + std::size_t(std::min(k, w - x0)) * C;
+        for (; row != end; row += C) {
+            for (std::size_t i = 0; i < C; ++i) sums[i] += row[i];
+        }
+    }
+}
+
 // Reads the rows one at a time and stores the mean of each k × k block (fewer
 // at the right and bottom edges), so the full picture is never held.
 void read_reduced(png_structp png, std::uint32_t k, std::uint32_t w, std::uint32_t h,
@@ -91,10 +102,16 @@ void read_reduced(png_structp png, std::uint32_t k, std::uint32_t w, std::uint32
     const std::size_t out_w = out->width;
     for (std::uint32_t y = 0; y < h; ++y) {
         png_read_row(png, out->row.data(), nullptr);
-        for (std::uint32_t x = 0; x < w; ++x) {
-            const std::uint8_t* from = out->row.data() + x * c;
-            std::uint32_t* to = out->sums.data() + (x / k) * c;
-            for (std::size_t i = 0; i < c; ++i) to[i] += from[i];
+        switch (c) {
+            case 1:
+                add_row<1>(out->row.data(), w, k, out->sums.data());
+                break;
+            case 3:
+                add_row<3>(out->row.data(), w, k, out->sums.data());
+                break;
+            default:  // 4: the caller reduces no other layout
+                add_row<4>(out->row.data(), w, k, out->sums.data());
+                break;
         }
         if (y % k != k - 1 && y != h - 1) continue;
         const std::uint32_t rows = y % k + 1;
@@ -176,7 +193,8 @@ bool decode_png_raw(PngSource* src, const detail::Bound* bound, PngDecoded* out,
     }
     // Interlaced rows come in several passes over the whole picture: such a
     // file is read whole and reduced afterwards.
-    const std::uint32_t k = png_get_interlace_type(png, info) == PNG_INTERLACE_NONE
+    const bool layout = out->channels == 1 || out->channels == 3 || out->channels == 4;
+    const std::uint32_t k = png_get_interlace_type(png, info) == PNG_INTERLACE_NONE && layout
                                 ? reduction(out->width, out->height, *bound)
                                 : 1;
     const std::uint32_t width = out->width;

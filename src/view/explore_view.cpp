@@ -17,7 +17,7 @@ constexpr int SMALLEST_CANVAS = 10;
 ExploreView::ExploreView(app::Window& window)
     : window_(window),
       widgets_(window.explore_widgets()),
-      masks_(window.core().work()),
+      masks_(window.core()),
       worker_executable_(render_async::own_executable()),
       render_poll_(window.tk()),
       anim_job_(window.tk()) {}
@@ -147,6 +147,8 @@ void ExploreView::poll_render() {
             render_error_.reset();
             render_key_ = reply->key;
             render_image_ = CachedView{std::move(picture), *reply->mpp};
+            // What the picture is drawn without (a texture that could not be read).
+            if (reply->note) window_.set_status(*reply->note);
         }
         if (window_.result() && window_.index(window_.select()) == 0) draw_view();
     }
