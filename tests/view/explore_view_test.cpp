@@ -352,10 +352,16 @@ TEST_F(UserLayoutTest, MeshesBesideTheWorkFolderAndLinkedProjectionsAreRead) {
     window->update();
     EXPECT_EQ(camera_text(), PREPARING);
     wait_rendered();
-    // Drawn, without the coat, which the status line names.
-    EXPECT_EQ(status(), "Texture left out: cannot read image file '" +
-                            (core->base() / "meshes" / "DC" / "coat.png").string() +
-                            "': No such file or directory");
+    // Drawn, without the coat, which the status line names while the picture
+    // is on show, also after a recalculation.
+    const std::string note = "Texture left out: cannot read image file '" +
+                             (core->base() / "meshes" / "DC" / "coat.png").string() +
+                             "': No such file or directory";
+    EXPECT_EQ(status(), note);
+    window->set("wind", "25");
+    settle();
+    wait_rendered();
+    EXPECT_EQ(status(), note);
 }
 
 class TinyCanvasTest : public ViewTest {
