@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -73,12 +74,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The index's box is the mesh's own, as the data generator writes it; a box
     // that is not finite cannot be stored in JSON, so a unit box stands for it.
+    // Within the data root, with a bound below the texture's width and a budget
+    // that a few thousand split vertices exceed.
     std::vector<cpu_viewer::MeshPart> parts;
+    std::vector<std::string> notes;
     try {
-        parts = cpu_viewer::load_mesh(folder / "model.obj", CODE);
+        parts = cpu_viewer::load_mesh(folder / "model.obj", CODE,
+                                      cpu_viewer::MeshLimits{base, 1 << 16, 4}, &notes);
     } catch (const std::exception&) {
         return 0;
     }
+    for (const std::string& note : notes)
+        if (note.empty()) std::abort();
+    for (const cpu_viewer::MeshPart& part : parts)
+        if (part.texture && (part.texture->width > 4 || part.texture->height > 4)) std::abort();
     cpu_viewer::Vec3 lo{-1, -1, -1}, hi{1, 1, 1};
     const cpu_viewer::Bounds b = cpu_viewer::mesh_bounds(parts);
     if (finite(b.lo) && finite(b.hi)) lo = b.lo, hi = b.hi;

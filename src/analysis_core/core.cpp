@@ -186,7 +186,7 @@ KeyError Core::unknown_code(const std::string& code) const {
 }
 
 fs::path Core::mesh_file(const ModelEntry& entry) const {
-    return fileio::inside(work_, base_, entry.obj());
+    return fileio::inside(base_, base_, entry.obj());
 }
 
 const json& Core::index() const {

@@ -145,8 +145,8 @@ class Core {
     /// The register entry for `code`; KeyError naming the code when absent.
     const ModelEntry& by_code(const std::string& code) const;
     bool has_code(const std::string& code) const;
-    /// The mesh file of `entry`: its `obj` joined to the data root with links
-    /// resolved; fileio::PathError naming it when that leads outside the work folder.
+    /// The mesh file of `entry`: its `obj` joined to the data root and lexically
+    /// normalised; fileio::PathError naming it when that leads outside the data root.
     std::filesystem::path mesh_file(const ModelEntry& entry) const;
 
     /// The projection index, read and checked on first use and kept once it passes.

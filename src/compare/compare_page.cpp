@@ -26,7 +26,7 @@ constexpr int MIN_ROWS = 2;
 }  // namespace
 
 ComparePage::ComparePage(app::Window& window)
-    : window_(window), tk_(window.tk()), masks_(window.core().work()), job_(window.tk()) {}
+    : window_(window), tk_(window.tk()), masks_(window.core()), job_(window.tk()) {}
 
 ComparePage::~ComparePage() = default;
 

@@ -52,11 +52,13 @@ inline constexpr std::uint64_t image_cap = 256 * MiB;
 /// otherwise.
 std::string read_file(const std::filesystem::path& path, std::uint64_t cap);
 
-/// The file `name`, taken from a data file, joined to `folder` and with its
-/// links resolved, when it lies inside `root` (itself resolved). An absolute
-/// name, or one that leads out by ".." or through a link, is a PathError that
-/// names it. A missing file inside the root is returned as it is: opening it
-/// reports it missing.
+/// The file `name`, taken from a data file, joined to `folder` (which lies in
+/// `root`) and lexically normalised, when that lies inside `root`. An absolute
+/// name, or one whose ".." climbs above the root, is a PathError that names it.
+/// Links are not looked at: the data set is the user's own, and one that points
+/// elsewhere (a folder on another disk) is followed when the file is opened;
+/// read_file refuses what is not a regular file. A missing file is returned as
+/// it is: opening it reports it missing.
 std::filesystem::path inside(const std::filesystem::path& root, const std::filesystem::path& folder,
                              const std::string& name);
 

@@ -1,6 +1,4 @@
-// Names from data files stay inside their folder, after links are resolved.
-
-#include <algorithm>
+// Names from data files stay inside their folder, judged on the name itself.
 
 #include <fmt/format.h>
 
@@ -12,16 +10,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Whether `path` is `root` or lies below it; both resolved, compared by component.
-bool within(const fs::path& root, const fs::path& path) {
-    auto r = root.begin();
-    auto p = path.begin();
-    for (; r != root.end(); ++r, ++p) {
-        // A trailing separator shows as an empty last component.
-        if (r->empty() && std::next(r) == root.end()) break;
-        if (p == path.end() || *p != *r) return false;
-    }
-    return true;
+// `path` made absolute against the working folder and lexically normalised:
+// "." and ".." are taken as written, links are not looked at.
+fs::path normal(const fs::path& path) {
+    std::error_code error;
+    fs::path whole = fs::absolute(path, error);
+    if (error) whole = path;
+    return whole.lexically_normal();
 }
 
 }  // namespace
@@ -31,16 +26,12 @@ fs::path inside(const fs::path& root, const fs::path& folder, const std::string&
         return PathError(fmt::format("The path '{}' leads outside {}", name, root.string()));
     };
     if (fs::path(name).is_absolute()) throw outside();
-    const auto resolved = [&](const fs::path& path) {
-        std::error_code error;
-        fs::path real = fs::weakly_canonical(fs::absolute(path, error), error);
-        if (error)
-            throw PathError(fmt::format("Cannot resolve the path '{}': {}", name, error.message()));
-        return real;
-    };
-    const fs::path real = resolved(folder / name);
-    if (!within(resolved(root), real)) throw outside();
-    return real;
+    // Joined lexically first, so a ".." never climbs out through a link in the
+    // folder: what was judged is what is opened.
+    const fs::path file = normal(folder / name);
+    const fs::path relative = file.lexically_relative(normal(root));
+    if (relative.empty() || *relative.begin() == "..") throw outside();
+    return file;
 }
 
 }  // namespace fileio

@@ -39,10 +39,32 @@ class ImageError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+/// A picture refused for its size before its pixels were decoded; width and
+/// height are the ones its header gives.
+class ImageTooLarge : public ImageError {
+  public:
+    ImageTooLarge(const std::string& what, int width, int height)
+        : ImageError(what), width(width), height(height) {}
+    int width;
+    int height;
+};
+
 /// Reads a PNG or JPEG file (by its signature), keeping its layout as 1, 3 or 4
 /// channels (grey+alpha becomes RGBA, palettes expand, 16-bit drops to 8). Only
 /// a regular file within fileio::image_cap is read.
 Image read_image(const std::filesystem::path& path);
+
+/// What read_image does with a picture that has a side longer than wanted.
+enum class Oversize {
+    Refuse,  ///< ImageTooLarge, before any pixel is decoded
+    Reduce,  ///< reduced to fit within the bound, keeping its aspect ratio
+};
+/// As read_image, for a picture with a side longer than `longest`. Reduce
+/// reduces while decoding where the format allows (PNG rows by a whole factor,
+/// JPEG by DCT scaling), so that a picture many times the bound never takes its
+/// full size in memory (an interlaced PNG does), then resizes the rest of the
+/// way (bilinear).
+Image read_image(const std::filesystem::path& path, int longest, Oversize oversize);
 
 /// Layout conversions; luminance as ITU-R 601-2 (L = R*299/1000 + G*587/1000 + B*114/1000).
 Image to_gray(const Image& image);

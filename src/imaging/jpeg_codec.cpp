@@ -46,11 +46,25 @@ struct JpegDecoded {
     int width = 0;
     int height = 0;
     int channels = 0;
+    bool too_large = false;  // refused for the caller's bound; width and height as stored
     std::vector<std::uint8_t> pixels;
 };
 
-bool decode_jpeg_raw(const std::uint8_t* data, std::size_t size, JpegDecoded* out,
-                     JpegErrors* errors) {
+// Picks the DCT scaling of n/8 with the smallest n that leaves the longer side
+// at least the bound, so the decoder does most of a reduction at no cost.
+void choose_scale(jpeg_decompress_struct* info, const detail::Bound& bound) {
+    if (bound.oversize != Oversize::Reduce) return;
+    if (std::max(info->image_width, info->image_height) <= JDIMENSION(bound.longest)) return;
+    info->scale_denom = 8;
+    for (unsigned n = 1; n <= 8; ++n) {
+        info->scale_num = n;
+        jpeg_calc_output_dimensions(info);
+        if (std::max(info->output_width, info->output_height) >= JDIMENSION(bound.longest)) return;
+    }
+}
+
+bool decode_jpeg_raw(const std::uint8_t* data, std::size_t size, const detail::Bound* bound,
+                     JpegDecoded* out, JpegErrors* errors) {
     jpeg_decompress_struct info;
     info.err = jpeg_std_error(&errors->manager);
     errors->manager.error_exit = on_jpeg_error;
@@ -62,6 +76,21 @@ bool decode_jpeg_raw(const std::uint8_t* data, std::size_t size, JpegDecoded* ou
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
+    const int stored_w = static_cast<int>(info.image_width);
+    const int stored_h = static_cast<int>(info.image_height);
+    if (stored_w > detail::max_side || stored_h > detail::max_side ||
+        static_cast<std::int64_t>(stored_w) * stored_h > detail::max_pixels) {
+        std::snprintf(errors->message, sizeof errors->message, "image is too large");
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    if (bound->oversize == Oversize::Refuse && std::max(stored_w, stored_h) > bound->longest) {
+        out->width = stored_w;
+        out->height = stored_h;
+        out->too_large = true;
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
     if (info.jpeg_color_space == JCS_GRAYSCALE) {
         info.out_color_space = JCS_GRAYSCALE;
     } else if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
@@ -71,16 +100,11 @@ bool decode_jpeg_raw(const std::uint8_t* data, std::size_t size, JpegDecoded* ou
     } else {
         info.out_color_space = JCS_RGB;
     }
+    choose_scale(&info, *bound);
     jpeg_start_decompress(&info);
     out->width = static_cast<int>(info.output_width);
     out->height = static_cast<int>(info.output_height);
     out->channels = info.output_components;
-    if (out->width > detail::max_side || out->height > detail::max_side ||
-        static_cast<std::int64_t>(out->width) * out->height > detail::max_pixels) {
-        std::snprintf(errors->message, sizeof errors->message, "image is too large");
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
     // The rows are stored as they come, and the decoding stops where the data
     // ends early, so a few bytes claiming a huge picture cost neither the
     // picture's memory nor its decoding time.
@@ -115,10 +139,12 @@ bool decode_jpeg_raw(const std::uint8_t* data, std::size_t size, JpegDecoded* ou
 
 }  // namespace
 
-Image detail::decode_jpeg(std::span<const std::uint8_t> bytes, const std::filesystem::path& path) {
+Image detail::decode_jpeg(std::span<const std::uint8_t> bytes, const std::filesystem::path& path,
+                          Bound bound) {
     JpegDecoded decoded;
     JpegErrors errors;
-    if (!decode_jpeg_raw(bytes.data(), bytes.size(), &decoded, &errors)) {
+    if (!decode_jpeg_raw(bytes.data(), bytes.size(), &bound, &decoded, &errors)) {
+        if (decoded.too_large) throw too_large(path, decoded.width, decoded.height, bound);
         throw ImageError(
             fmt::format("cannot read JPEG file '{}': {}", path.string(), errors.message));
     }

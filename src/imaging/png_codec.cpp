@@ -4,6 +4,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -67,13 +68,70 @@ struct PngDecoded {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     int channels = 0;
+    bool too_large = false;  // refused for the caller's bound; width and height as stored
     std::vector<std::uint8_t> pixels;
     std::vector<png_bytep> rows;
+    // Reducing while decoding: one stored row and the sums of a band of rows.
+    std::vector<std::uint8_t> row;
+    std::vector<std::uint32_t> sums;
 };
+
+// The whole factor by which rows and columns are averaged while decoding: the
+// largest that leaves the longer side at least `longest`.
+std::uint32_t reduction(std::uint32_t w, std::uint32_t h, const detail::Bound& bound) {
+    if (bound.oversize != Oversize::Reduce) return 1;
+    return std::max<std::uint32_t>(1, std::max(w, h) / std::uint32_t(bound.longest));
+}
+
+// Adds a row of w pixels of C channels to the sums of its blocks of k columns.
+template <std::size_t C>
+void add_row(const std::uint8_t* row, std::uint32_t w, std::uint32_t k, std::uint32_t* sums) {
+    for (std::uint32_t x0 = 0; x0 < w; x0 += k, sums += C) {
+        const std::uint8_t* end = row + std::size_t(std::min(k, w - x0)) * C;
+        for (; row != end; row += C) {
+            for (std::size_t i = 0; i < C; ++i) sums[i] += row[i];
+        }
+    }
+}
+
+// Reads the rows one at a time and stores the mean of each k × k block (fewer
+// at the right and bottom edges), so the full picture is never held.
+void read_reduced(png_structp png, std::uint32_t k, std::uint32_t w, std::uint32_t h,
+                  PngDecoded* out) {
+    const std::size_t c = std::size_t(out->channels);
+    const std::size_t out_w = out->width;
+    for (std::uint32_t y = 0; y < h; ++y) {
+        png_read_row(png, out->row.data(), nullptr);
+        switch (c) {
+            case 1:
+                add_row<1>(out->row.data(), w, k, out->sums.data());
+                break;
+            case 3:
+                add_row<3>(out->row.data(), w, k, out->sums.data());
+                break;
+            default:  // 4: the caller reduces no other layout
+                add_row<4>(out->row.data(), w, k, out->sums.data());
+                break;
+        }
+        if (y % k != k - 1 && y != h - 1) continue;
+        const std::uint32_t rows = y % k + 1;
+        std::uint8_t* dst = out->pixels.data() + std::size_t(y / k) * out_w * c;
+        for (std::size_t x = 0; x < out_w; ++x) {
+            const std::uint32_t columns = std::min<std::uint32_t>(k, w - std::uint32_t(x) * k);
+            const std::uint32_t n = rows * columns;
+            for (std::size_t i = 0; i < c; ++i) {
+                std::uint32_t& sum = out->sums[x * c + i];
+                dst[x * c + i] = std::uint8_t((sum + n / 2) / n);
+                sum = 0;
+            }
+        }
+    }
+}
 
 // Returns false with `failure` filled on any error; the size limits are checked
 // before the pixel buffer is allocated.
-bool decode_png_raw(PngSource* src, PngDecoded* out, PngFailure* failure) {
+bool decode_png_raw(PngSource* src, const detail::Bound* bound, PngDecoded* out,
+                    PngFailure* failure) {
     png_structp png =
         png_create_read_struct(PNG_LIBPNG_VER_STRING, failure, on_png_error, on_png_warning);
     if (png == nullptr) {
@@ -93,6 +151,14 @@ bool decode_png_raw(PngSource* src, PngDecoded* out, PngFailure* failure) {
     png_set_read_fn(png, src, read_from_memory);
     png_set_user_limits(png, detail::max_side, detail::max_side);
     png_read_info(png, info);
+    if (bound->oversize == Oversize::Refuse &&
+        std::max(png_get_image_width(png, info), png_get_image_height(png, info)) >
+            std::uint32_t(bound->longest)) {
+        out->width = png_get_image_width(png, info);
+        out->height = png_get_image_height(png, info);
+        out->too_large = true;
+        png_error(png, "image is too large");
+    }
     // A picture larger than its image data can inflate to cannot be in the
     // file: it is refused before its memory is taken.
     {
@@ -125,20 +191,41 @@ bool decode_png_raw(PngSource* src, PngDecoded* out, PngFailure* failure) {
     if (row_bytes != static_cast<std::size_t>(out->width) * out->channels) {
         png_error(png, "unsupported pixel layout");
     }
+    // Interlaced rows come in several passes over the whole picture: such a
+    // file is read whole and reduced afterwards.
+    const bool layout = out->channels == 1 || out->channels == 3 || out->channels == 4;
+    const std::uint32_t k = png_get_interlace_type(png, info) == PNG_INTERLACE_NONE && layout
+                                ? reduction(out->width, out->height, *bound)
+                                : 1;
+    const std::uint32_t width = out->width;
+    const std::uint32_t height = out->height;
+    if (k > 1) {
+        out->width = (width + k - 1) / k;
+        out->height = (height + k - 1) / k;
+    }
     bool allocated = true;
     try {
-        out->pixels.resize(row_bytes * out->height);
-        out->rows.resize(out->height);
+        out->pixels.resize(std::size_t(out->width) * out->channels * out->height);
+        if (k > 1) {
+            out->row.resize(row_bytes);
+            out->sums.assign(std::size_t(out->width) * out->channels, 0);
+        } else {
+            out->rows.resize(out->height);
+        }
     } catch (const std::bad_alloc&) {
         allocated = false;
     }
     if (!allocated) {
         png_error(png, "out of memory");
     }
-    for (std::uint32_t y = 0; y < out->height; ++y) {
-        out->rows[y] = out->pixels.data() + y * row_bytes;
+    if (k > 1) {
+        read_reduced(png, k, width, height, out);
+    } else {
+        for (std::uint32_t y = 0; y < out->height; ++y) {
+            out->rows[y] = out->pixels.data() + y * row_bytes;
+        }
+        png_read_image(png, out->rows.data());
     }
-    png_read_image(png, out->rows.data());
     // The trailing chunks are not read: a file whose pixels are complete is usable.
     png_destroy_read_struct(&png, &info, nullptr);
     return true;
@@ -200,11 +287,14 @@ bool encode_png_raw(const Image* image, const png_bytep* rows, int level, int fi
 
 }  // namespace
 
-Image detail::decode_png(std::span<const std::uint8_t> bytes, const std::filesystem::path& path) {
+Image detail::decode_png(std::span<const std::uint8_t> bytes, const std::filesystem::path& path,
+                         Bound bound) {
     PngSource src{bytes.data(), bytes.size(), 0};
     PngDecoded decoded;
     PngFailure failure;
-    if (!decode_png_raw(&src, &decoded, &failure)) {
+    if (!decode_png_raw(&src, &bound, &decoded, &failure)) {
+        if (decoded.too_large)
+            throw too_large(path, int(decoded.width), int(decoded.height), bound);
         throw ImageError(
             fmt::format("cannot read PNG file '{}': {}", path.string(), failure.message));
     }

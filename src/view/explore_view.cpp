@@ -17,7 +17,7 @@ constexpr int SMALLEST_CANVAS = 10;
 ExploreView::ExploreView(app::Window& window)
     : window_(window),
       widgets_(window.explore_widgets()),
-      masks_(window.core().work()),
+      masks_(window.core()),
       worker_executable_(render_async::own_executable()),
       render_poll_(window.tk()),
       anim_job_(window.tk()) {}
@@ -56,9 +56,9 @@ void ExploreView::arm_poll() {
 
 // Reads: the result on show, the canvas size, the display inputs and the camera.
 // Changes: the camera (follow wind), the render state, the canvas, the camera
-// line and, for a failed render, the status line; requests a render or takes the
-// stored silhouette. Reports: errors of the silhouette lookup, of the mask files
-// and of starting the worker reach the caller.
+// line and, for a failed render or a picture drawn without a texture, the status
+// line; requests a render or takes the stored silhouette. Reports: errors of the
+// silhouette lookup, of the mask files and of starting the worker reach the caller.
 void ExploreView::draw_view() {
     const auto& shown = window_.result();
     if (!shown) return;
@@ -102,6 +102,7 @@ void ExploreView::draw_view() {
                 throw;
             }
             render_key_ = key;
+            render_note_.reset();
         }
     } else if (key != render_key_ && key != render_requested_) {
         render_requested_ = key;
@@ -120,6 +121,9 @@ void ExploreView::draw_view() {
         paint_preview(key, w, h, v.el);
         return;
     }
+    // What the picture is drawn without (a texture that could not be read), in
+    // place of the recalculation's "Ready" for as long as it is on show.
+    if (render_note_) window_.set_status(*render_note_);
     paint_finished(key, w, h, shortcut);
 }
 
@@ -147,6 +151,7 @@ void ExploreView::poll_render() {
             render_error_.reset();
             render_key_ = reply->key;
             render_image_ = CachedView{std::move(picture), *reply->mpp};
+            render_note_ = reply->note;
         }
         if (window_.result() && window_.index(window_.select()) == 0) draw_view();
     }

@@ -121,6 +121,7 @@ class ExploreView {
     std::unique_ptr<render_async::AsyncRenderer> viewer_;
     std::optional<RenderKey> render_key_;
     std::optional<CachedView> render_image_;
+    std::optional<std::string> render_note_;  // the reply's note of render_image_
     std::optional<RenderKey> render_requested_;
     std::optional<std::string> render_error_;
     tk::After render_poll_;

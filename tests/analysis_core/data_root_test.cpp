@@ -400,14 +400,21 @@ TEST(DataFiles, OnlyRegularFilesAreReadNeverWaitingOnAFifo) {
     }
 }
 
-TEST(DataFiles, MeshPathsStayInsideTheWorkFolder) {
+// `obj` is relative to the data root: meshes beside the work folder (the
+// bundle's Resources/models) are the user's own, as is a link to another disk.
+TEST(DataFiles, MeshPathsStayInsideTheDataRoot) {
     const std::pair<std::string, bool> cases[] = {
         {"ch12_model_work/meshes/AA.obj", true},
         {"ch12_model_work/meshes/missing.obj", true},  // reported missing when opened
+        {"meshes/DC/dairy_cow.obj", true},
+        {"models/DC/dairy_cow.obj", true},
+        {"ch12_model_work/../meshes/DC/dairy_cow.obj", true},
+        {"disk/AA.obj", true},               // a folder linked to another disk
+        {"ch12_model_work/link.obj", true},  // a link: read_file refuses what is no file
         {"../../../../etc/passwd", false},
+        {"../root2/AA.obj", false},
         {"/etc/passwd", false},
-        {"ch12_model_work/../model_register.json", false},
-        {"ch12_model_work/link.obj", false},  // a link that leads out
+        {"disk/../../AA.obj", false},
     };
     for (const auto& [obj, inside] : cases) {
         SCOPED_TRACE(obj);
@@ -416,9 +423,10 @@ TEST(DataFiles, MeshPathsStayInsideTheWorkFolder) {
         const DataRoot root(fixture::Entries{e});
         write_text(root.work() / "meshes" / "AA.obj", "v 0 0 0\n");
         fs::create_symlink("/etc/passwd", root.work() / "link.obj");
+        fs::create_symlink(root.work() / "meshes", root.base() / "disk");
         const Core core(root.base());
         if (inside) {
-            EXPECT_EQ(core.mesh_file(core.by_code("AA")), fs::weakly_canonical(root.base() / obj));
+            EXPECT_EQ(core.mesh_file(core.by_code("AA")), (root.base() / obj).lexically_normal());
             continue;
         }
         try {
@@ -426,7 +434,7 @@ TEST(DataFiles, MeshPathsStayInsideTheWorkFolder) {
             ADD_FAILURE() << "accepted";
         } catch (const fileio::PathError& e) {
             EXPECT_EQ(std::string(e.what()),
-                      "The path '" + obj + "' leads outside " + root.work().string());
+                      "The path '" + obj + "' leads outside " + root.base().string());
         }
     }
 }

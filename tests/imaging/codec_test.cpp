@@ -5,12 +5,15 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
 #include <zlib.h>
 
 #include <gtest/gtest.h>
+
+#include <fmt/format.h>
 
 #include "imaging/image.hpp"
 #include "imaging/png_fixture.hpp"
@@ -388,6 +391,110 @@ TEST(WriteFileAtomic, FailedWriteThrowsAndKeepsTheOldFile) {
     EXPECT_TRUE(threw);
     EXPECT_EQ(file_bytes(path), old);
     EXPECT_TRUE(other_files(dir.path(), "chart.png").empty());
+}
+
+// The mean of each k × k block of `image` (fewer pixels at the edges), rounded half up.
+Image block_means(const Image& image, int k) {
+    Image out((image.width + k - 1) / k, (image.height + k - 1) / k, image.channels);
+    for (int y = 0; y < out.height; ++y) {
+        for (int x = 0; x < out.width; ++x) {
+            for (int c = 0; c < image.channels; ++c) {
+                int sum = 0, n = 0;
+                for (int sy = y * k; sy < std::min(image.height, (y + 1) * k); ++sy) {
+                    for (int sx = x * k; sx < std::min(image.width, (x + 1) * k); ++sx, ++n)
+                        sum += image.row(sy)[sx * image.channels + c];
+                }
+                out.row(y)[x * image.channels + c] = std::uint8_t((sum + n / 2) / n);
+            }
+        }
+    }
+    return out;
+}
+
+// A picture longer than the bound is reduced while it is decoded (PNG rows by a
+// whole factor, JPEG by DCT scaling), then resized the rest of the way.
+TEST(ReadImageWithin, ReducesWhatIsLongerThanTheBound) {
+    TempDir dir;
+    // Factor 2, with a short last block of rows or columns: exact block means.
+    for (const auto& [w, h] : {std::pair(10, 7), std::pair(7, 10)}) {
+        const Image image = pattern(w, h, 3);
+        put_bytes(dir / "p.png", encode_png(image, 1));
+        EXPECT_EQ(read_image(dir / "p.png", 5, Oversize::Reduce), block_means(image, 2))
+            << w << " x " << h;
+    }
+    struct Case {
+        const char* name;
+        Image image;
+        bool interlaced;
+        bool jpeg;
+        int longest;
+        Size expected;
+    };
+    const Case cases[] = {
+        {"fits", pattern(40, 20, 3), false, false, 40, {40, 20}},
+        {"factor 4", pattern(64, 32, 4), false, false, 16, {16, 8}},
+        {"factor 2, then resized", pattern(43, 20, 1), false, false, 16, {16, 7}},
+        {"interlaced, reduced after", pattern(64, 32, 3), true, false, 16, {16, 8}},
+        {"JPEG by a quarter, then resized", pattern(200, 100, 3), false, true, 30, {30, 15}},
+        {"JPEG that fits", pattern(32, 16, 1), false, true, 32, {32, 16}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir / "picture";
+        if (c.jpeg) {
+            put_bytes(path, encode_jpeg(c.image));
+        } else {
+            PngLayout layout;
+            layout.width = c.image.width;
+            layout.height = c.image.height;
+            layout.color_type = c.image.channels == 1   ? PNG_COLOR_TYPE_GRAY
+                                : c.image.channels == 3 ? PNG_COLOR_TYPE_RGB
+                                                        : PNG_COLOR_TYPE_RGB_ALPHA;
+            layout.interlaced = c.interlaced;
+            layout.rows = c.image.pixels;
+            ASSERT_TRUE(testing::write_png_file(path, layout));
+        }
+        const Image read = read_image(path, c.longest, Oversize::Reduce);
+        EXPECT_EQ((Size{read.width, read.height}), c.expected);
+        EXPECT_EQ(read.channels, c.image.channels);
+        if (c.expected == Size{c.image.width, c.image.height}) {
+            EXPECT_EQ(read, read_image(path));
+        }
+    }
+}
+
+TEST(ReadImageWithin, RefusesWhatIsLongerThanTheBoundBeforeDecoding) {
+    TempDir dir;
+    put_bytes(dir / "p.png", encode_png(pattern(40, 20, 3), 1));
+    put_bytes(dir / "p.jpg", encode_jpeg(pattern(20, 40, 3)));
+    // Only the header is read: a PNG claiming 16384 × 16384 with no data is told by its size.
+    put_bytes(dir / "huge.png", png_of(16384, 16384, std::vector<std::uint8_t>(65, 0x80)));
+    const struct {
+        const char* file;
+        int longest;
+        std::optional<Size> refused;
+    } cases[] = {
+        {"p.png", 40, std::nullopt},
+        {"p.png", 39, Size{40, 20}},
+        {"p.jpg", 40, std::nullopt},
+        {"p.jpg", 39, Size{20, 40}},
+        {"huge.png", 2112, Size{16384, 16384}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " within " + std::to_string(c.longest));
+        const auto path = dir / c.file;
+        try {
+            const Image read = read_image(path, c.longest, Oversize::Refuse);
+            EXPECT_FALSE(c.refused) << "read";
+            EXPECT_EQ(read, read_image(path));
+        } catch (const ImageTooLarge& e) {
+            ASSERT_TRUE(c.refused) << e.what();
+            EXPECT_EQ((Size{e.width, e.height}), *c.refused);
+            EXPECT_EQ(std::string(e.what()),
+                      fmt::format("image file '{}' is {} × {} pixels, more than {} on a side",
+                                  path.string(), e.width, e.height, c.longest));
+        }
+    }
 }
 
 }  // namespace

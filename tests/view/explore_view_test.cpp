@@ -2,6 +2,7 @@
 #include <signal.h>
 
 #include <fstream>
+#include <iterator>
 
 #include <nlohmann/json.hpp>
 
@@ -379,6 +380,60 @@ TEST_F(EmptyDimensionsTest, PictureAndCameraLineShowAndTheStatusNamesWhatIsMissi
     EXPECT_EQ(camera_text(), "Camera: 90° azimuth / 0° elevation · drag to rotate, scroll to zoom");
     EXPECT_EQ(status(), missing);
     EXPECT_NE(picture_item(), "");
+}
+
+// The user's own layout, as the book's folder may have it: the meshes beside
+// the work folder (`obj` "meshes/DC/dairy_cow.obj"), the projections on another
+// disk through a link, and the cow's coat texture missing. The worker runs from
+// a copy of the program placed in that data root, so it reads the same data.
+class UserLayoutTest : public ViewTest {
+  protected:
+    std::filesystem::path data_base() override {
+        namespace fs = std::filesystem;
+        const fs::path from = fs::path(QV_TEST_OUTPUT_DIR);
+        const fs::path base = data.path() / "base";
+        const fs::path work = base / "ch12_model_work";
+        const fs::path disk = data.path() / "disk";
+        fs::create_directories(work);
+        fs::copy_file(from / "ch12_model_work" / "projection_index_full.json",
+                      work / "projection_index_full.json");
+        std::ifstream in(from / "ch12_model_work" / "model_register.json");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (std::size_t at; (at = text.find("ch12_model_work/meshes/")) != std::string::npos;)
+            text.erase(at, std::string("ch12_model_work/").size());
+        std::ofstream(work / "model_register.json") << text;
+        fs::create_directories(disk);
+        fs::copy(from / "ch12_model_work" / "projections", disk / "projections");
+        fs::create_directory_symlink(disk / "projections", work / "projections");
+        fs::create_directories(base / "meshes");
+        fs::copy(from / "ch12_model_work" / "meshes" / "DC", base / "meshes" / "DC");
+        fs::remove(base / "meshes" / "DC" / "coat.png");
+        fs::copy_file(from / "quorvane", base / "quorvane");
+        return base;
+    }
+    void before_start() override { view->set_worker_executable(core->base() / "quorvane"); }
+    app_test::TempDir data;
+};
+
+TEST_F(UserLayoutTest, MeshesBesideTheWorkFolderAndLinkedProjectionsAreRead) {
+    // The stored silhouette comes through the linked projections folder.
+    EXPECT_NE(picture_item(), "");
+    EXPECT_EQ(status().rfind("Ready", 0), 0u) << status();
+    window->set("mode", "Textured model");
+    window->set("angle", "45");
+    window->update();
+    EXPECT_EQ(camera_text(), PREPARING);
+    wait_rendered();
+    // Drawn, without the coat, which the status line names while the picture
+    // is on show, also after a recalculation.
+    const std::string note = "Texture left out: cannot read image file '" +
+                             (core->base() / "meshes" / "DC" / "coat.png").string() +
+                             "': No such file or directory";
+    EXPECT_EQ(status(), note);
+    window->set("wind", "25");
+    settle();
+    wait_rendered();
+    EXPECT_EQ(status(), note);
 }
 
 class TinyCanvasTest : public ViewTest {

@@ -189,7 +189,7 @@ std::vector<Summary> generate(const fs::path& base, const Options& options) {
     parallel_for(static_cast<int>(codes.size()), threads, [&](int i) {
         write_mesh(base, models[i], codes[i]);
         // Measure what the renderer reads: the written file, through its own reader.
-        models[i].parts = cpu_viewer::load_mesh(base / models[i].obj, codes[i]);
+        models[i].parts = cpu_viewer::load_mesh(base / models[i].obj, codes[i], {base});
         models[i].bounds = cpu_viewer::mesh_bounds(models[i].parts);
         models[i].projections.resize(ANGLE_COUNT);
     });

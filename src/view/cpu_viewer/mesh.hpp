@@ -67,13 +67,29 @@ struct Bounds {
 };
 Bounds mesh_bounds(const std::vector<MeshPart>& parts);
 
+/// Where the files of a mesh may lie and what loading it may take.
+struct MeshLimits {
+    /// The material library and the images it names must lie below this folder
+    /// (the data root); empty: the mesh file's own folder.
+    std::filesystem::path root;
+    /// Bytes that one model may take while it loads and once it is loaded: the
+    /// mesh file, what is read from it, its parts and their textures.
+    std::uint64_t budget = std::uint64_t{1} << 30;
+    /// A texture or alpha image longer than this on a side is reduced as it is read.
+    int texture_side = 4096;
+};
+
 /// Reads an OBJ file and its first material library: one geometry per material in the
 /// reverse order of first use, vertices split per texture corner, grey 2×2 placeholder
 /// image for texture coordinates without material. `code` selects alpha maps from the
 /// alpha-map table (none for an empty code). Every file is read through fileio's
-/// guard; the library, textures and alpha images must lie in the mesh's own folder.
-/// Throws MeshError ("No renderable mesh" when nothing can be drawn; a name that
-/// leads out of the folder) or imaging::ImageError for an unreadable alpha image.
-std::vector<MeshPart> load_mesh(const std::filesystem::path& obj, const std::string& code = {});
+/// guard. A material library or texture that cannot be read, lies outside the root or
+/// does not fit in the budget is left out: the parts it would have textured are drawn
+/// untextured, and a sentence naming it is added to `notes`. Throws MeshError ("No
+/// renderable mesh" when nothing can be drawn; a mesh that does not fit in the
+/// budget) or imaging::ImageError for an unreadable alpha image.
+std::vector<MeshPart> load_mesh(const std::filesystem::path& obj, const std::string& code = {},
+                                const MeshLimits& limits = {},
+                                std::vector<std::string>* notes = nullptr);
 
 }  // namespace cpu_viewer

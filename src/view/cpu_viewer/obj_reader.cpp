@@ -11,6 +11,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include <fmt/format.h>
+
 #include "fileio/fileio.hpp"
 #include "view/cpu_viewer/mesh.hpp"
 
@@ -20,13 +22,35 @@ namespace {
 
 constexpr const char* NAMELESS = "material_0";
 
+std::string mib(std::uint64_t bytes) {
+    return fmt::format("{} MiB", (bytes + fileio::MiB - 1) / fileio::MiB);
+}
+
+// The memory one model may take, counted as its pieces are made.
+class Budget {
+  public:
+    explicit Budget(std::uint64_t limit) : limit_(limit) {}
+    bool take(std::uint64_t bytes) {
+        if (bytes > limit_ - std::min(used_, limit_)) return false;
+        used_ += bytes;
+        return true;
+    }
+    void give_back(std::uint64_t bytes) { used_ -= std::min(used_, bytes); }
+    std::uint64_t limit() const { return limit_; }
+
+  private:
+    std::uint64_t limit_;
+    std::uint64_t used_ = 0;
+};
+
 // Reads only the first material library an OBJ names; later `mtllib` lines add
-// nothing. The library is read through the same guard as the mesh: a name that
-// leads out of the mesh's folder is refused (the load fails with refusal()); a
-// library that is missing or cannot be read gives no materials.
+// nothing. The library is read through the same guard as the mesh; one that
+// leads out of the root, is missing or cannot be read gives no materials and a
+// note.
 class FirstLibraryReader : public tinyobj::MaterialReader {
   public:
-    explicit FirstLibraryReader(std::filesystem::path folder) : folder_(std::move(folder)) {}
+    FirstLibraryReader(std::filesystem::path root, std::filesystem::path folder)
+        : root_(std::move(root)), folder_(std::move(folder)) {}
 
     bool operator()(const std::string& name, std::vector<tinyobj::material_t>* materials,
                     std::map<std::string, int>* map, std::string* warn, std::string* err) override {
@@ -34,32 +58,53 @@ class FirstLibraryReader : public tinyobj::MaterialReader {
         asked_ = true;
         std::istringstream text;
         try {
-            text.str(fileio::read_file(fileio::inside(folder_, folder_, name), fileio::mesh_cap));
-        } catch (const fileio::PathError& e) {
-            refusal_ = e.what();
-            return false;
-        } catch (const fileio::FileError& e) {
-            if (warn) *warn += e.what() + std::string("\n");
+            text.str(fileio::read_file(fileio::inside(root_, folder_, name), fileio::mesh_cap));
+        } catch (const std::runtime_error& e) {  // fileio::PathError or fileio::FileError
+            note_ = std::string("Materials left out: ") + e.what();
             return false;
         }
         tinyobj::LoadMtl(map, materials, &text, warn, err);
         return true;
     }
-    const std::string& refusal() const { return refusal_; }
+    const std::string& note() const { return note_; }
 
   private:
+    std::filesystem::path root_;
     std::filesystem::path folder_;
     bool asked_ = false;
-    std::string refusal_;
+    std::string note_;
 };
 
-// A file the material names, from the mesh's own folder.
-std::filesystem::path beside(const std::filesystem::path& folder, const std::string& name) {
-    try {
-        return fileio::inside(folder, folder, name);
-    } catch (const fileio::PathError& e) {
-        throw MeshError(e.what());
+// The bytes of a string read as a stream, without the copy an istringstream makes.
+class TextBuffer : public std::streambuf {
+  public:
+    explicit TextBuffer(std::string& text) {
+        setg(text.data(), text.data(), text.data() + text.size());
     }
+};
+
+// Bytes held by what tinyobjloader read from the mesh file.
+std::uint64_t parsed_bytes(const tinyobj::attrib_t& attrib,
+                           const std::vector<tinyobj::shape_t>& shapes) {
+    std::uint64_t n =
+        (attrib.vertices.size() + attrib.vertex_weights.size() + attrib.normals.size() +
+         attrib.texcoords.size() + attrib.texcoord_ws.size() + attrib.colors.size()) *
+        sizeof(tinyobj::real_t);
+    for (const tinyobj::shape_t& shape : shapes) {
+        const auto& m = shape.mesh;
+        n += m.indices.size() * sizeof(tinyobj::index_t) + m.num_face_vertices.size() +
+             (m.material_ids.size() + m.smoothing_group_ids.size()) * sizeof(int);
+    }
+    return n;
+}
+
+// Bytes a part holds, and the renderer beside it: a projected point and a shade
+// per vertex. The texture is counted before it is made.
+std::uint64_t part_bytes(const MeshPart& part) {
+    std::uint64_t n = part.vertices.size() * (3 * sizeof(Vec3f) + sizeof(float)) +
+                      part.faces.size() * sizeof(Face);
+    if (part.uvs) n += part.uvs->size() * sizeof(Vec2f);
+    return n;
 }
 
 struct Corner {
@@ -209,29 +254,69 @@ imaging::Image placeholder() {
 
 }  // namespace
 
-std::vector<MeshPart> load_mesh(const std::filesystem::path& obj, const std::string& code) {
-    const std::filesystem::path folder = obj.parent_path();
+std::vector<MeshPart> load_mesh(const std::filesystem::path& obj, const std::string& code,
+                                const MeshLimits& limits, std::vector<std::string>* notes) {
+    const std::filesystem::path folder =
+        obj.parent_path().empty() ? std::filesystem::path(".") : obj.parent_path();
+    const std::filesystem::path& root = limits.root.empty() ? folder : limits.root;
+    const auto note = [&](std::string text) {
+        if (notes) notes->push_back(std::move(text));
+    };
+    Budget budget(limits.budget);
+    const std::string too_large =
+        fmt::format("The mesh {} needs more memory than the {} the renderer allows for one model",
+                    obj.string(), mib(budget.limit()));
+
     tinyobj::attrib_t attrib;
     std::vector<tinyobj::shape_t> shapes;
     std::vector<tinyobj::material_t> materials;
     std::string warn;
     std::string err;
-    std::istringstream in;
+    std::string text;
     try {
-        in.str(fileio::read_file(obj, fileio::mesh_cap));
+        text = fileio::read_file(obj, std::min(fileio::mesh_cap, budget.limit()));
     } catch (const fileio::FileError& e) {
         throw MeshError("Cannot open mesh file " + obj.string() + ": " + e.reason());
     }
-    check_face_indices(in.view(), obj);
-    FirstLibraryReader library(folder.empty() ? std::filesystem::path(".") : folder);
-    const bool read = tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, &in, &library,
-                                       /*triangulate=*/true, /*default_vcols_fallback=*/false);
-    if (!library.refusal().empty()) throw MeshError(library.refusal());
-    if (!read) {
-        throw MeshError(first_line(err.empty() ? "Cannot read mesh file " + obj.string() : err));
+    check_face_indices(text, obj);
+    FirstLibraryReader library(root, folder);
+    {
+        TextBuffer buffer(text);
+        std::istream in(&buffer);
+        const bool read = tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, &in, &library,
+                                           /*triangulate=*/true,
+                                           /*default_vcols_fallback=*/false);
+        if (!read) {
+            throw MeshError(
+                first_line(err.empty() ? "Cannot read mesh file " + obj.string() : err));
+        }
     }
+    if (!library.note().empty()) note(library.note());
+    if (!budget.take(text.size() + parsed_bytes(attrib, shapes))) throw MeshError(too_large);
+    budget.give_back(text.size());
+    std::string().swap(text);
     std::vector<Group> groups = group_by_material(attrib, shapes, obj);
     if (groups.empty()) throw MeshError("No renderable mesh");
+
+    // A texture that cannot be used leaves its parts untextured, as a material
+    // without an image would be, and is named once.
+    const auto read_texture = [&](const std::string& name) -> std::optional<imaging::Image> {
+        try {
+            const std::filesystem::path file = fileio::inside(root, folder, name);
+            imaging::Image image =
+                imaging::read_image(file, limits.texture_side, imaging::Oversize::Reduce);
+            if (budget.take(image.pixels.size())) return image;
+            note(
+                fmt::format("Texture left out: {} needs more memory than the {} the renderer "
+                            "allows for one model",
+                            file.string(), mib(budget.limit())));
+        } catch (const fileio::PathError& e) {
+            note(std::string("Texture left out: ") + e.what());
+        } catch (const imaging::ImageError& e) {
+            note(std::string("Texture left out: ") + e.what());
+        }
+        return std::nullopt;
+    };
 
     std::vector<MeshPart> parts;
     parts.reserve(groups.size());
@@ -243,16 +328,8 @@ std::vector<MeshPart> load_mesh(const std::filesystem::path& obj, const std::str
             const tinyobj::material_t& m = materials[group->material];
             g.material = m.name.empty() ? NAMELESS : m.name;
             if (!m.diffuse_texname.empty()) {
-                const std::filesystem::path file = beside(folder, m.diffuse_texname);
-                auto [it, inserted] = images.try_emplace(file.string());
-                if (inserted) {
-                    // A texture that cannot be read leaves the part untextured, as a
-                    // material without an image would be.
-                    try {
-                        it->second = imaging::read_image(file);
-                    } catch (const imaging::ImageError&) {
-                    }
-                }
+                auto [it, inserted] = images.try_emplace(m.diffuse_texname);
+                if (inserted) it->second = read_texture(m.diffuse_texname);
                 g.image = it->second;
             }
         } else if (g.uvs) {
@@ -261,11 +338,26 @@ std::vector<MeshPart> load_mesh(const std::filesystem::path& obj, const std::str
         }
         std::optional<imaging::Image> alpha;
         if (has_texture(g)) {
-            if (auto file = alpha_map(code, known ? materials[group->material].name : "")) {
-                alpha = imaging::read_image(beside(folder, *file));
+            // The part's own RGBA copy of its texture.
+            if (!budget.take(std::uint64_t(g.image->width) * g.image->height * 4)) {
+                note(
+                    fmt::format("Texture left out of material '{}': the model's textures need "
+                                "more memory than the {} the renderer allows for one model",
+                                g.material, mib(budget.limit())));
+                g.image.reset();
+            } else if (auto file = alpha_map(code, known ? materials[group->material].name : "")) {
+                std::filesystem::path path;
+                try {
+                    path = fileio::inside(root, folder, *file);
+                } catch (const fileio::PathError& e) {
+                    throw MeshError(e.what());
+                }
+                alpha = imaging::read_image(path, limits.texture_side, imaging::Oversize::Reduce);
             }
         }
-        parts.push_back(make_part(g, IDENTITY, alpha ? &*alpha : nullptr));
+        MeshPart part = make_part(g, IDENTITY, alpha ? &*alpha : nullptr);
+        if (!budget.take(part_bytes(part))) throw MeshError(too_large);
+        parts.push_back(std::move(part));
     }
     return parts;
 }

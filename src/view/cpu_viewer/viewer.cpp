@@ -70,10 +70,19 @@ Viewer::Viewer(const analysis_core::Core& core, int threads)
 void Viewer::load(const std::string& new_code) {
     if (code && *code == new_code) return;
     const analysis_core::ModelEntry& entry = core_.by_code(new_code);
-    std::vector<MeshPart> loaded = load_mesh(core_.mesh_file(entry), new_code);
+    std::vector<std::string> left_out;
+    std::vector<MeshPart> loaded =
+        load_mesh(core_.mesh_file(entry), new_code, MeshLimits{core_.base()}, &left_out);
     if (loaded.empty()) throw MeshError("No renderable mesh");
     code = new_code;
     parts = std::move(loaded);
+    note.reset();
+    // A few lines say enough, and keep the reply small.
+    constexpr std::size_t SHOWN = 3;
+    for (std::size_t i = 0; i < std::min(left_out.size(), SHOWN); ++i)
+        note = note ? *note + "; " + left_out[i] : left_out[i];
+    if (left_out.size() > SHOWN)
+        *note += "; and " + std::to_string(left_out.size() - SHOWN) + " more";
     projected_.clear();
     shades_.clear();
 }
@@ -126,11 +135,13 @@ Rendered Viewer::render(const std::string& model, const std::string& mode_text, 
     out.image.channels = 3;
     out.image.pixels = std::move(buf.rgb);
     out.mpp = view.mpp;
+    out.note = note;
     return out;
 }
 
 void Viewer::close() {
     parts.clear();
+    note.reset();
     projected_.clear();
     shades_.clear();
 }

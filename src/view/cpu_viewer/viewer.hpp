@@ -8,15 +8,16 @@
 
 #include "analysis_core/core.hpp"
 #include "imaging/image.hpp"
-#include "view/cpu_viewer/mesh.hpp"
 #include "threads/pool.hpp"
+#include "view/cpu_viewer/mesh.hpp"
 
 namespace cpu_viewer {
 
-/// An RGB picture and its metres per pixel.
+/// An RGB picture and its metres per pixel, with what the model's load left out.
 struct Rendered {
     imaging::Image image;
     double mpp = 0.0;
+    std::optional<std::string> note;
 };
 
 class Viewer {
@@ -29,13 +30,17 @@ class Viewer {
 
     std::optional<std::string> code;  ///< register code of the loaded model
     std::vector<MeshPart> parts;      ///< the loaded model
-    double az = 90.0;                 ///< camera azimuth, degrees
-    double el = 0.0;                  ///< camera elevation, degrees
+    /// The files of the loaded model that were left out (textures it is drawn
+    /// without), one sentence each, joined by "; "; none when nothing was.
+    std::optional<std::string> note;
+    double az = 90.0;  ///< camera azimuth, degrees
+    double el = 0.0;   ///< camera elevation, degrees
     double zoom = 1.0;
     bool fixed = false;  ///< fixed-scale framing (5 m / zoom image height)
 
-    /// Makes `code` the loaded model; returns at once when it already is. On failure the
-    /// model loaded before stays (unknown code, reader error, "No renderable mesh").
+    /// Makes `code` the loaded model; returns at once when it already is. Materials and
+    /// textures must lie in the data root. On failure the model loaded before stays
+    /// (unknown code, reader error, "No renderable mesh", a mesh over the memory budget).
     void load(const std::string& code);
 
     /// Draws the model with the camera fields; size is (width, height), each at least 100.

@@ -52,8 +52,8 @@ std::optional<RenderReply> AsyncRenderer::poll() {
         stop();
         failed = key;
         if (desired && *desired != key) _send(RenderKey(*desired));
-        return RenderReply{key, std::nullopt, std::nullopt, std::nullopt,
-                           std::string(STOPPED_TEXT)};
+        return RenderReply{
+            key, std::nullopt, std::nullopt, std::nullopt, std::string(STOPPED_TEXT), std::nullopt};
     }
     inflight.reset();
     // Any reply without a picture counts as failed, an error with empty text included.
@@ -89,8 +89,8 @@ void AsyncRenderer::start_worker() {
         std::fprintf(stderr, "quorvane: render pictures go through the reply pipe: %s\n", e.what());
     }
 
-    Child child = ctx.start(to_worker.read.get(), from_worker.write.get(),
-                            pictures ? pictures->fd() : -1);
+    Child child =
+        ctx.start(to_worker.read.get(), from_worker.write.get(), pictures ? pictures->fd() : -1);
     // Only the child may hold these ends, so its death shows as the end of the reply pipe.
     to_worker.read.reset();
     from_worker.write.reset();

@@ -27,12 +27,15 @@ struct RenderKey {
 
 /// The answer to one key: a picture, or a failure with its error text. An error
 /// may carry an empty text; it is still a failure, told by `error` being set.
+/// A picture may come with a note: what the model is drawn without (a texture
+/// that could not be read), for the status line.
 struct RenderReply {
     RenderKey key;
     std::optional<std::vector<std::uint8_t>> pixels;  ///< RGB, rows from the top
     std::optional<std::pair<int, int>> size;          ///< (width, height)
     std::optional<double> mpp;                        ///< metres per pixel
     std::optional<std::string> error;
+    std::optional<std::string> note{};
 
     /// True for a complete picture: pixels, size and metres per pixel, and no error.
     bool has_picture() const { return !error && pixels && size && mpp; }

@@ -219,6 +219,8 @@ std::vector<std::uint8_t> encode_reply_head(const WireReply& r, PixelsIn where) 
     if (r.mpp) w.real(*r.mpp);
     w.u8(r.error ? 1 : 0);
     if (r.error) w.text(*r.error);
+    w.u8(r.note ? 1 : 0);
+    if (r.note) w.text(*r.note);
     // The pixels come last, so that the reader can keep them where they landed.
     const bool in_record = where == PixelsIn::Record;
     w.u8(!r.pixels ? NO_PIXELS : in_record ? RECORD_PIXELS : BUFFER_PIXELS);
@@ -233,7 +235,7 @@ std::vector<std::uint8_t> encode_reply(const WireReply& r) {
 }
 
 std::vector<std::uint8_t> encode_reply(const RenderReply& r) {
-    WireReply out{fields_of(r.key), r.pixels, std::nullopt, r.mpp, r.error};
+    WireReply out{fields_of(r.key), r.pixels, std::nullopt, r.mpp, r.error, r.note};
     if (r.size) out.size = std::pair<std::int32_t, std::int32_t>(*r.size);
     return encode_reply(out);
 }
@@ -261,6 +263,7 @@ ReplyHead read_head(Reader& in, std::size_t payload_size) {
     }
     if (in.present()) r.mpp = in.real();
     if (in.present()) r.error = in.text();
+    if (in.present()) r.note = in.text();
     switch (in.u8()) {
         case NO_PIXELS:
             break;
@@ -306,8 +309,8 @@ std::vector<std::uint8_t> buffer_pixels(const ReplyHead& head,
 }
 
 RenderReply render_reply(WireReply head, std::optional<std::vector<std::uint8_t>> pixels) {
-    RenderReply r{key_of(head.key), std::move(pixels), std::nullopt, head.mpp,
-                  std::move(head.error)};
+    RenderReply r{key_of(head.key), std::move(pixels),     std::nullopt,
+                  head.mpp,         std::move(head.error), std::move(head.note)};
     if (head.size) r.size = std::pair<int, int>(*head.size);
     if (r.pixels) {
         if (!r.size) throw WireError("Malformed record: pixels without a picture size.");

@@ -53,6 +53,7 @@ struct WireReply {
     std::optional<std::pair<std::int32_t, std::int32_t>> size;
     std::optional<double> mpp;
     std::optional<std::string> error;
+    std::optional<std::string> note{};
 };
 
 /// Where a reply's pixels travel: at the end of its record, or at the start of
@@ -85,7 +86,8 @@ struct ReplyHead {
 std::optional<ReplyHead> reply_head(std::span<const std::uint8_t> start, std::size_t payload_size);
 /// A copy of the pixels that `head` places in the picture `buffer` (empty when
 /// the reader has none); WireError when they do not lie inside it.
-std::vector<std::uint8_t> buffer_pixels(const ReplyHead& head, std::span<const std::uint8_t> buffer);
+std::vector<std::uint8_t> buffer_pixels(const ReplyHead& head,
+                                        std::span<const std::uint8_t> buffer);
 /// The render reply of a decoded head and its pixels; WireError unless the key
 /// is a render key and any pixels come with a size they match.
 RenderReply render_reply(WireReply head, std::optional<std::vector<std::uint8_t>> pixels);

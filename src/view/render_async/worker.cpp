@@ -47,6 +47,7 @@ wire::WireReply answer(std::span<const std::uint8_t> payload, const Serve& serve
         reply.pixels = std::move(p.rgb);
         reply.size = std::pair<std::int32_t, std::int32_t>(p.width, p.height);
         reply.mpp = p.mpp;
+        reply.note = std::move(p.note);
     } catch (const std::exception& e) {
         reply.error = analysis_core::failure_text(e, "render the view");
     } catch (...) {
@@ -98,6 +99,7 @@ bool send_reply(int fd, wire::WireReply reply, std::span<std::uint8_t> pictures,
         reply.pixels.reset();
         reply.size.reset();
         reply.mpp.reset();
+        reply.note.reset();
         reply.error = e.what();
         head = wire::encode_reply_head(reply);
     }
@@ -141,7 +143,7 @@ class ViewerJobs {
         if (img.channels != 3 ||
             img.pixels.size() != std::size_t(img.width) * std::size_t(img.height) * 3)
             throw std::runtime_error("The renderer returned a picture that is not RGB.");
-        return {std::move(r.image.pixels), img.width, img.height, r.mpp};
+        return {std::move(r.image.pixels), img.width, img.height, r.mpp, std::move(r.note)};
     }
 
   private:

@@ -42,6 +42,7 @@ struct Picture {
     int width = 0;
     int height = 0;
     double mpp = 0.0;
+    std::optional<std::string> note;  ///< what the picture was drawn without
 };
 
 /// Makes the worker's renderer; called on the first job, and again on the

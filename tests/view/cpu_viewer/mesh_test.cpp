@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -238,47 +239,126 @@ TEST(LoadMesh, Failures) {
     }
 }
 
-TEST(LoadMesh, MaterialNamesStayInTheMeshFolder) {
+// Materials and textures may lie anywhere in the data root (here the test
+// folder, with the mesh in mesh/); one that cannot be used leaves the part
+// untextured and is named in a note, and the rest of the mesh loads.
+TEST(LoadMesh, MaterialFilesStayInTheRootAndOneThatFailsIsNamed) {
     struct Case {
         const char* name;
         std::string mtllib;
         std::string map_kd;
-        std::string refused;  // the name in the refusal; empty: loads
         bool textured;
+        std::string note;  // the start of the one note; empty: none
     };
     const Case cases[] = {
-        {"texture beside the mesh", "m.mtl", "tex/skin.png", "", true},
-        // A texture that cannot be read leaves the part untextured, without waiting.
-        {"FIFO texture", "m.mtl", "fifo.png", "", false},
-        {"library out", "../m.mtl", "tex/skin.png", "../m.mtl", false},
-        {"texture out", "m.mtl", "../skin.png", "../skin.png", false},
-        {"absolute texture", "m.mtl", "/etc/passwd", "/etc/passwd", false},
-        {"texture through a link out", "m.mtl", "out.png", "out.png", false},
+        {"texture beside the mesh", "m.mtl", "tex/skin.png", true, ""},
+        {"texture in a sibling folder", "m.mtl", "../shared/skin.png", true, ""},
+        {"library in a sibling folder", "../shared/m.mtl", "../shared/skin.png", true, ""},
+        {"texture through a link", "m.mtl", "out.png", true, ""},
+        // Without materials the coordinates get the grey placeholder.
+        {"library out", "../../m.mtl", "tex/skin.png", true,
+         "Materials left out: The path '../../m.mtl' leads outside "},
+        {"missing library", "none.mtl", "tex/skin.png", true, "Materials left out: Cannot read "},
+        {"texture out", "m.mtl", "../../skin.png", false,
+         "Texture left out: The path '../../skin.png' leads outside "},
+        {"absolute texture", "m.mtl", "/etc/passwd", false,
+         "Texture left out: The path '/etc/passwd' leads outside "},
+        {"missing texture", "m.mtl", "none.png", false,
+         "Texture left out: cannot read image file '"},
+        {"texture cut short", "m.mtl", "cut.png", false,
+         "Texture left out: cannot read PNG file '"},
+        // Neither waits for a writer.
+        {"FIFO texture", "m.mtl", "fifo.png", false, "Texture left out: cannot read image file '"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const std::filesystem::path folder = dir / "mesh";
+        const std::filesystem::path root = dir / "root";
+        const std::filesystem::path folder = root / "mesh";
         std::filesystem::create_directories(folder / "tex");
+        std::filesystem::create_directories(root / "shared");
         write_png(folder / "tex" / "skin.png", imaging::Image(2, 2, 3, 200));
+        write_png(root / "shared" / "skin.png", imaging::Image(2, 2, 3, 200));
         write_png(dir / "skin.png", imaging::Image(2, 2, 3, 200));
+        const std::vector<std::uint8_t> png = imaging::encode_png(imaging::Image(8, 8, 3, 9), 0);
+        write_text(folder / "cut.png",
+                   std::string(png.begin(), png.begin() + std::ptrdiff_t(png.size() / 2)));
         ASSERT_EQ(::mkfifo((folder / "fifo.png").c_str(), 0600), 0);
-        std::filesystem::create_symlink("../skin.png", folder / "out.png");
+        std::filesystem::create_symlink("../../skin.png", folder / "out.png");
         const std::string mtl = "newmtl skin\nmap_Kd " + c.map_kd + "\n";
         write_text(folder / "m.mtl", mtl);
+        write_text(root / "shared" / "m.mtl", mtl);
         write_text(dir / "m.mtl", mtl);
         write_text(folder / "a.obj", "mtllib " + c.mtllib +
                                          "\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 "
                                          "1\nusemtl skin\nf 1/1 2/2 3/3\n");
-        try {
-            const std::vector<MeshPart> parts = load_mesh(folder / "a.obj");
-            EXPECT_EQ(c.refused, "") << "loaded";
-            ASSERT_EQ(parts.size(), 1u);
-            EXPECT_EQ(parts[0].texture.has_value(), c.textured);
-        } catch (const MeshError& e) {
-            EXPECT_EQ(std::string(e.what()), "The path '" + c.refused + "' leads outside " +
-                                                 std::filesystem::canonical(folder).string());
+        std::vector<std::string> notes;
+        const std::vector<MeshPart> parts =
+            load_mesh(folder / "a.obj", "", MeshLimits{root}, &notes);
+        ASSERT_EQ(parts.size(), 1u);
+        EXPECT_EQ(parts[0].texture.has_value(), c.textured);
+        if (c.note.empty()) {
+            EXPECT_TRUE(notes.empty()) << notes.front();
+            continue;
         }
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0].substr(0, c.note.size()), c.note) << notes[0];
+        if (c.note.find("leads outside") != std::string::npos) {
+            EXPECT_EQ(notes[0], c.note + root.string());
+        }
+    }
+}
+
+// A texture longer than the bound on a side is reduced as it is read; the
+// memory budget leaves out a texture that does not fit, and refuses a mesh
+// that does not.
+TEST(LoadMesh, TexturesWithinTheBoundAndTheModelWithinTheBudget) {
+    TempDir dir;
+    write_png(dir / "big.png", imaging::Image(40, 20, 3, 90));
+    write_png(dir / "small.png", imaging::Image(4, 4, 3, 90));
+    write_text(dir / "m.mtl", "newmtl big\nmap_Kd big.png\nnewmtl small\nmap_Kd small.png\n");
+    write_text(dir / "a.obj", std::string("mtllib m.mtl\n") + SQUARE_VERTICES +
+                                  "usemtl big\nf 1/1 2/2 3/3\nusemtl small\nf 1/1 3/3 4/4\n");
+    struct Case {
+        const char* name;
+        std::uint64_t budget;
+        int texture_side;
+        std::optional<std::pair<int, int>> big;  // the big texture's size; none: left out
+        std::size_t notes;
+    };
+    const Case cases[] = {
+        {"within the bound", 1 << 20, 4096, std::pair(40, 20), 0},
+        {"reduced to the bound", 1 << 20, 16, std::pair(16, 8), 0},
+        // The small texture (reverse order of first use: first) fits; the big one not.
+        {"over the budget", 1600, 4096, std::nullopt, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> notes;
+        const auto parts =
+            load_mesh(dir / "a.obj", "", MeshLimits{{}, c.budget, c.texture_side}, &notes);
+        ASSERT_EQ(parts.size(), 2u);
+        EXPECT_EQ(parts[0].material, "small");
+        EXPECT_TRUE(parts[0].texture);
+        ASSERT_EQ(parts[1].material, "big");
+        ASSERT_EQ(parts[1].texture.has_value(), c.big.has_value());
+        if (c.big) {
+            EXPECT_EQ(std::pair(parts[1].texture->width, parts[1].texture->height), *c.big);
+        }
+        EXPECT_EQ(notes.size(), c.notes);
+        if (!notes.empty()) {
+            EXPECT_EQ(notes[0], "Texture left out: " + (dir / "big.png").string() +
+                                    " needs more memory than the 1 MiB the renderer allows for "
+                                    "one model");
+        }
+    }
+    try {
+        load_mesh(dir / "a.obj", "", MeshLimits{{}, 200});
+        ADD_FAILURE() << "loaded";
+    } catch (const MeshError& e) {
+        EXPECT_EQ(std::string(e.what()), "The mesh " + (dir / "a.obj").string() +
+                                             " needs more memory than the 1 MiB the renderer "
+                                             "allows for one model");
     }
 }
 

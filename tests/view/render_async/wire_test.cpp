@@ -58,11 +58,17 @@ TEST(Wire, RepliesRoundTrip) {
     picture.key.scale = 1.0;  // NaN would make the whole-record comparison fail
     RenderReply failure{picture.key, {}, {}, {}, std::string("No renderable mesh")};
     RenderReply silent{picture.key, {}, {}, {}, std::string()};
-    for (const RenderReply& r : {picture, failure, silent}) {
+    // A picture drawn without a texture says so; the note may be empty too.
+    RenderReply noted = picture;
+    noted.note = "Texture left out: cannot read image file 'coat.png'";
+    RenderReply empty_note = picture;
+    empty_note.note = "";
+    for (const RenderReply& r : {picture, failure, silent, noted, empty_note}) {
         const std::vector<std::uint8_t> record = wire::encode_reply(r);
         EXPECT_EQ(wire::decode_reply(payload_of(record)), r);
     }
     EXPECT_TRUE(picture.has_picture());
+    EXPECT_TRUE(noted.has_picture());
     EXPECT_TRUE(failure.failed());
     // An error without text is still a failure, told by its error being present.
     EXPECT_TRUE(silent.failed());
