@@ -20,6 +20,7 @@
 #include "tk/callback.hpp"
 #include "tk/interp.hpp"
 #include "tk/photo.hpp"
+#include "tk/text_fit.hpp"
 #include "tk/variable.hpp"
 
 namespace view {
@@ -198,6 +199,8 @@ class App final : public Window {
     void ui_header(const std::string& outer);
     void ui_toolbar(const std::string& outer);
     void ui_footer(const std::string& outer);
+    void ui_status_line(const std::string& path);
+    void fit_status_line_to(const std::string& footer);
     void ui_deck(const std::string& outer);
     void ui_controls();
     void ui_controls_inputs(const std::string& controls);
@@ -233,6 +236,8 @@ class App final : public Window {
     std::map<std::string, std::unique_ptr<tk::BoolVar>> bools_;
     std::vector<std::pair<std::string, std::string>> names_;
     std::unique_ptr<tk::StringVar> status_;
+    std::unique_ptr<tk::FittedLabel> status_line_;
+    std::unique_ptr<tk::FittedLabel> result_label_;
     std::unique_ptr<tk::Variable> angle_position_;
 
     tk::After pending_;

@@ -17,20 +17,23 @@ namespace {
 // height a long message may take before the box widens instead.
 constexpr const char* MESSAGE_WRAP = "*Dialog.msg.wrapLength";
 constexpr double MESSAGE_HEIGHT_SHARE = 0.6;
+// The message boxes print their message in the bold TkCaptionFont, meant for a
+// line or two; the help's paragraphs read in the regular weight.
+constexpr const char* MESSAGE_FONT = "*Dialog.msg.font";
+constexpr const char* HELP_FONT = "TkDefaultFont";
 
-// The wrap length in pixels that keeps `text` in TkCaptionFont (the message font of
-// the message boxes) within its share of the screen's height, never below three
-// inches nor wider than the screen allows.
+// The wrap length in pixels that keeps `text` in the help's font within its share
+// of the screen's height, never below three inches nor wider than the screen allows.
 int message_wrap(tk::Interp& tk, const std::string& text) {
     const auto number = [&](auto&&... words) { return tk.to_int(tk.call(words...)); };
     const int least = number("winfo", "pixels", ".", "3i");
     const int most = number("winfo", "screenwidth", ".") * 3 / 4;
-    const int line = number("font", "metrics", "TkCaptionFont", "-linespace");
+    const int line = number("font", "metrics", HELP_FONT, "-linespace");
     double width = 0;
     int lines = 0;
     for (std::size_t at = 0; at <= text.size(); ++lines) {
         const std::size_t end = std::min(text.find('\n', at), text.size());
-        width += number("font", "measure", "TkCaptionFont", text.substr(at, end - at));
+        width += number("font", "measure", HELP_FONT, "-displayof", ".", text.substr(at, end - at));
         at = end + 1;
     }
     // Lines break at words, so each wrapped line is a little short of the wrap length.
@@ -42,11 +45,13 @@ int message_wrap(tk::Interp& tk, const std::string& text) {
 }  // namespace
 
 // Reads: the fonts and the screen's size. Changes: the message boxes' wrap length
-// while the help is shown. Reports: the help text in an information dialog.
+// and message font while the help is shown. Reports: the help text in an information dialog.
 void App::help() {
     tk_.call("option", "add", MESSAGE_WRAP, message_wrap(tk_, HELP_TEXT), "userDefault");
+    tk_.call("option", "add", MESSAGE_FONT, HELP_FONT, "userDefault");
     dialogs_->info(HELP_TITLE, HELP_TEXT);
     tk_.call("option", "add", MESSAGE_WRAP, "3i", "userDefault");
+    tk_.call("option", "add", MESSAGE_FONT, "TkCaptionFont", "userDefault");
 }
 
 // Reads: the manual beside the model data. Changes: starts the document opener,

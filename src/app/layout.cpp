@@ -87,11 +87,10 @@ void App::ui_footer(const std::string& outer) {
     for (std::size_t row = 0; row < lines.size(); ++row) {
         const std::string path = tk::child(footer, lines[row].first);
         if (row == 0)
-            tk_.call("ttk::label", path, "-textvariable", status_->name(), "-style", "Muted.TLabel",
-                     "-wraplength", 850);
+            ui_status_line(path);
         else
             tk_.call("ttk::label", path, "-text", lines[row].second, "-style", "Muted.TLabel");
-        tk_.call("grid", path, "-row", row, "-column", 0, "-sticky", "w");
+        tk_.call("grid", path, "-row", row, "-column", 0, "-sticky", row == 0 ? "ew" : "w");
     }
     book_link_ = tk::child(footer, "book");
     tk_.call("label", book_link_, "-text", "Book website", "-cursor", "hand2", "-borderwidth", 0,
@@ -99,6 +98,7 @@ void App::ui_footer(const std::string& outer) {
     tk_.call("grid", book_link_, "-row", 0, "-column", 1, "-rowspan", 3, "-sticky", "e");
     for (const char* sequence : {"<Button-1>", "<Return>", "<space>"})
         bind(book_link_, sequence, [this] { open_book(); });
+    fit_status_line_to(footer);
 }
 
 void App::ui_deck(const std::string& outer) {

@@ -23,6 +23,7 @@ constexpr int RESULT_WRAP = 295;
 // keeps the widget's own class (a combo box would change its value) from acting.
 constexpr const char* WHEEL_TAG = "QvControlsWheel";
 constexpr const char* WHEEL_STOP = "QvControlsWheelStop";
+// The camera text's wrap length until the view area is first laid out.
 constexpr int CAMERA_WRAP = 650;
 constexpr const char* WHEEL_EVENTS[] = {"<MouseWheel>", "<Button-4>", "<Button-5>"};
 
@@ -131,7 +132,7 @@ void App::fit_controls() {
     tk_.call(control_canvas_, "configure", "-width", CANVAS_WIDTH + extra);
     for (const auto& hint : {speed_hint, angle_hint})
         tk_.call(hint, "configure", "-wraplength", HINT_WRAP + extra);
-    tk_.call(result_text_, "configure", "-wraplength", RESULT_WRAP + extra);
+    result_label_->set_room(RESULT_WRAP + extra);
 }
 
 void App::scroll_controls(int units) {
@@ -204,6 +205,9 @@ void App::ui_controls_inputs(const std::string& c) {
     result_text_ = tk::child(results_, "text");
     tk_.call("ttk::label", result_text_, "-text", "", "-justify", "left", "-wraplength",
              RESULT_WRAP);
+    // A number and its unit stay on one line: a line breaks at " / " first.
+    result_label_ = std::make_unique<tk::FittedLabel>(
+        tk_, result_text_, tk::FittedLabel::Options{0, true, false}, RESULT_WRAP);
     tk_.call("pack", result_text_, "-anchor", "w");
     pack_x(results_);
     const std::string capture_button = tk::child(c, "capture");
@@ -326,16 +330,10 @@ void App::ui_view_area() {
     tk_.call("canvas", explore_widgets_.compass, "-width", 100, "-height", 100,
              "-highlightthickness", 0);
     // The compass is packed first, so a narrow window narrows the camera text, which
-    // wraps in what the compass leaves, instead of squeezing the compass out.
+    // wraps in what the compass leaves (the view sees to that), instead of squeezing
+    // the compass out.
     tk_.call("pack", explore_widgets_.compass, "-side", "right");
     tk_.call("pack", explore_widgets_.camera_text, "-side", "left", "-fill", "x", "-expand", 1);
-    for (const auto& resized : {bottom, explore_widgets_.compass})
-        bind(resized, "<Configure>", [this, bottom] {
-            const int room = tk_.to_int(tk_.call("winfo", "width", bottom)) -
-                             tk_.to_int(tk_.call("winfo", "reqwidth", explore_widgets_.compass));
-            tk_.call(explore_widgets_.camera_text, "configure", "-wraplength",
-                     std::clamp(room, 1, CAMERA_WRAP));
-        });
 
     for (const auto& row : {tb, cam, overlays}) tk_.call("pack", row, "-side", "top", "-fill", "x");
     // The bottom row is packed before the canvas so a short window never clips it.

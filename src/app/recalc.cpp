@@ -71,7 +71,7 @@ void App::update() {
     } catch (const std::exception& error) {
         set_status(CHECK_SETTINGS + analysis_core::failure_text(error, "recalculate"));
         result_.reset();
-        tk_.call(result_text_, "configure", "-text", UNAVAILABLE);
+        result_label_->set_text(UNAVAILABLE);
     }
     if (refit_after_update_) {
         refit_after_update_ = false;
@@ -92,7 +92,7 @@ void App::recalculate() {
         ++calculations_;
         result_ = ShownResult{core_.calculate(*code, args), motion};
         result_key_ = key;
-        tk_.call(result_text_, "configure", "-text", format_result(result_->record));
+        result_label_->set_text(format_result(result_->record));
         set_status(READY);
         draw_compass();
     }

@@ -159,6 +159,13 @@ void Binding::unbind() noexcept {
     command_.reset();
 }
 
+namespace {
+
+// The distinct failure messages a timer handle remembers.
+constexpr std::size_t MOST_REMEMBERED = 32;
+
+}  // namespace
+
 After::~After() {
     cancel();
 }
@@ -173,7 +180,15 @@ void After::arm(int ms, std::function<void()> callback) {
                 id_.clear();
                 // Run a copy: the callback may re-arm this handle with another one.
                 auto run = callback_;
-                run();
+                try {
+                    run();
+                } catch (const std::exception& error) {
+                    if (reported_.count(error.what())) return;
+                    // Bounded: a timer whose message changes every round still reports.
+                    if (reported_.size() >= MOST_REMEMBERED) reported_.clear();
+                    reported_.insert(error.what());
+                    throw;
+                }
             },
             "after");
     }

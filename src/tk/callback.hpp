@@ -3,6 +3,7 @@
 // Each is owned by a move-only object; the command goes away with its owner.
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -82,7 +83,10 @@ class Binding {
 };
 
 /// A one-shot `after` timer handle; empty while nothing is armed. The handle is
-/// empty again when its callback starts, so the callback may re-arm it.
+/// empty again when its callback starts, so the callback may re-arm it. An error
+/// of its callback is reported once: the same message from a later run of this
+/// handle is not reported again, so a timer that fails on every round does not
+/// fill standard error.
 class After {
   public:
     explicit After(Interp& interp) : interp_(&interp) {}
@@ -102,6 +106,7 @@ class After {
     std::string id_;
     std::function<void()> callback_;
     Command command_;
+    std::set<std::string> reported_;
 };
 
 }  // namespace tk

@@ -28,6 +28,13 @@ double compass_scale(tk::Interp& tk) {
                      metric("TkDefaultFont", "-linespace") / 18.0});
 }
 
+// The centre line of a text placed at `y` but kept `linespace` / 2 and a pixel
+// inside the canvas of `side` pixels, so that no letter is cut by its edge.
+double inside(double y, int linespace, int side) {
+    const double half = linespace / 2.0 + 1;
+    return std::clamp(y, half, std::max(half, side - half));
+}
+
 }  // namespace
 
 // Reads: the result's incoming angle, `phase`, `animate`, the palette, the fonts.
@@ -50,15 +57,19 @@ void ExploreView::draw_compass() {
     };
     tk.call(c, "delete", "all");
     tk.call(c, "create", "oval", at({18, 18, 82, 82}), "-outline", p.muted);
-    tk.call(c, "create", "text", at({50, 8}), "-text", "Nose", "-fill", p.fg);
+    const auto linespace = [&](const char* font) {
+        return tk.to_int(tk.call("font", "metrics", font, "-linespace"));
+    };
+    tk.call(c, "create", "text", 50 * k, inside(8 * k, linespace("TkDefaultFont"), side), "-text",
+            "Nose", "-fill", p.fg);
     tk.call(c, "create", "polygon", at({50, 20, 43, 45, 57, 45}), "-fill", p.fg);
     tk.call(c, "create", "rectangle", at({45, 45, 55, 72}), "-fill", p.fg, "-outline", "");
     const int offset = window_.flag("animate") ? phase_ : 0;
     if (const auto arrow = wind_arrow(shown->record.angle_deg, offset))
         tk.call(c, "create", "line", at({arrow->x0, arrow->y0, arrow->x1, arrow->y1}), "-width",
                 3 * k, "-fill", ARROW_COLOUR, "-arrow", "last");
-    tk.call(c, "create", "text", at({50, 94}), "-text", CAPTION, "-fill", p.muted, "-font",
-            app::COMPASS_FONT);
+    tk.call(c, "create", "text", 50 * k, inside(94 * k, linespace(app::COMPASS_FONT), side),
+            "-text", CAPTION, "-fill", p.muted, "-font", app::COMPASS_FONT);
 }
 
 // Reads: `animate` as the check box left it. Changes: starts the ticks, or stops

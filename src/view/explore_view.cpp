@@ -11,16 +11,40 @@ namespace {
 
 constexpr int POLL_MS = 40;
 constexpr int SMALLEST_CANVAS = 10;
+// The camera line's most lines until the compass is laid out; then as many as the
+// compass beside it is high, so that no camera text changes the height of the view.
+constexpr int CAMERA_LINES = 5;
 
 }  // namespace
 
 ExploreView::ExploreView(app::Window& window)
     : window_(window),
       widgets_(window.explore_widgets()),
+      camera_line_(
+          window.tk(), widgets_.camera_text, {CAMERA_LINES, false, false},
+          window.tk().to_int(window.tk().call(widgets_.camera_text, "cget", "-wraplength"))),
       masks_(window.core()),
       worker_executable_(render_async::own_executable()),
       render_poll_(window.tk()),
-      anim_job_(window.tk()) {}
+      anim_job_(window.tk()) {
+    // Reads: the width of the row under the view, the compass's size, the camera
+    // line's font. Changes: the camera line's room and most lines.
+    tk::Interp& tk = window.tk();
+    const std::string bottom = tk.text("winfo", "parent", widgets_.camera_text);
+    const auto fit = [this, bottom] {
+        tk::Interp& tk = window_.tk();
+        const auto number = [&](auto&&... words) { return tk.to_int(tk.call(words...)); };
+        // The label's padding and a pixel to spare, below the lines.
+        const int line =
+            number("font", "metrics", tk::label_font(tk, widgets_.camera_text), "-linespace");
+        const int lines = (number("winfo", "reqheight", widgets_.compass) - 4) / line;
+        camera_line_.set_room(
+            number("winfo", "width", bottom) - number("winfo", "reqwidth", widgets_.compass),
+            lines);
+    };
+    camera_room_[0] = tk::Binding(tk, bottom, "<Configure>", fit);
+    camera_room_[1] = tk::Binding(tk, widgets_.compass, "<Configure>", fit);
+}
 
 ExploreView::~ExploreView() = default;
 
@@ -32,6 +56,22 @@ std::pair<int, int> ExploreView::canvas_size() {
     tk::Interp& tk = window_.tk();
     return {tk.to_int(tk.call("winfo", "width", widgets_.view)),
             tk.to_int(tk.call("winfo", "height", widgets_.view))};
+}
+
+std::pair<int, int> ExploreView::window_size() {
+    tk::Interp& tk = window_.tk();
+    return {tk.to_int(tk.call("winfo", "width", ".")), tk.to_int(tk.call("winfo", "height", "."))};
+}
+
+bool ExploreView::failed_before(const RenderKey& key) {
+    if (failed_view_) {
+        RenderKey resized = failed_view_->key;
+        resized.size = key.size;
+        if (resized == key && failed_view_->window == window_size()) return true;
+    }
+    // The view, the model, the data or the window's size has changed.
+    failed_view_.reset();
+    return false;
 }
 
 // Reads: the canvas size, the page on show. Changes: `view_size`; schedules a
@@ -84,6 +124,7 @@ void ExploreView::draw_view() {
                         v.fixed};
 
     const bool shortcut = takes_shortcut(key);
+    const bool failed_before_here = failed_before(key);
     if (shortcut) {
         // A key still waiting in the client is not wanted any more; a render in
         // flight completes and its reply is dropped.
@@ -97,13 +138,18 @@ void ExploreView::draw_view() {
                 // Neither the picture nor the camera line of another view stays on show.
                 tk::Interp& tk = window_.tk();
                 tk.call(widgets_.view, "delete", "all");
-                tk.call(widgets_.camera_text, "configure", "-text", "");
+                camera_line_.set_text("");
                 paint_key_.reset();
                 throw;
             }
             render_key_ = key;
             render_note_.reset();
         }
+    } else if (key != render_key_ && key != render_requested_ && failed_before_here) {
+        // The canvas changed size by itself (a row of the layout, not the user): the
+        // failure stands, or a failure that moves the layout would be asked for again
+        // and again.
+        render_requested_ = key;
     } else if (key != render_key_ && key != render_requested_) {
         render_requested_ = key;
         render_error_.reset();
@@ -137,11 +183,15 @@ void ExploreView::poll_render() {
         const std::size_t expected =
             reply->size ? std::size_t(reply->size->first) * std::size_t(reply->size->second) * 3
                         : 0;
-        if (reply->failed()) {
-            render_error_ = reply->error.value_or("");
-        } else if (reply->pixels->size() != expected || reply->size->first <= 0 ||
-                   reply->size->second <= 0) {
-            render_error_ = "The renderer sent a picture of the wrong size.";
+        std::optional<std::string> failure;
+        if (reply->failed())
+            failure = reply->error.value_or("");
+        else if (reply->pixels->size() != expected || reply->size->first <= 0 ||
+                 reply->size->second <= 0)
+            failure = "The renderer sent a picture of the wrong size.";
+        if (failure) {
+            render_error_ = std::move(failure);
+            failed_view_ = FailedView{reply->key, window_size()};
         } else {
             imaging::Image picture;
             picture.width = reply->size->first;

@@ -14,6 +14,7 @@
 #include "app/window.hpp"
 #include "tk/callback.hpp"
 #include "tk/picture.hpp"
+#include "tk/text_fit.hpp"
 #include "view/cached_view.hpp"
 #include "view/mask.hpp"
 #include "view/render_async/async_renderer.hpp"
@@ -100,6 +101,11 @@ class ExploreView {
 
   private:
     std::pair<int, int> canvas_size();
+    std::pair<int, int> window_size();
+    /// True when `key` is the view whose render failed last, at most at another
+    /// canvas size that the user did not choose (the window kept its size); else
+    /// forgets that failure.
+    bool failed_before(const RenderKey& key);
     void arm_poll();
     void paint_preview(const RenderKey& key, int w, int h, double el);
     void paint_finished(const RenderKey& key, int w, int h, bool shortcut);
@@ -115,6 +121,9 @@ class ExploreView {
 
     app::Window& window_;
     app::ExploreWidgets widgets_;
+    /// The camera line, in the room the compass leaves it.
+    tk::FittedLabel camera_line_;
+    tk::Binding camera_room_[2];
     MaskCache masks_;
     std::filesystem::path worker_executable_;
 
@@ -124,6 +133,12 @@ class ExploreView {
     std::optional<std::string> render_note_;  // the reply's note of render_image_
     std::optional<RenderKey> render_requested_;
     std::optional<std::string> render_error_;
+    /// The key of the last failed render and the window's size then.
+    struct FailedView {
+        RenderKey key;
+        std::pair<int, int> window;
+    };
+    std::optional<FailedView> failed_view_;
     tk::After render_poll_;
     std::optional<PaintKey> paint_key_;
     std::optional<tk::Picture> img_;

@@ -98,10 +98,10 @@ void ExploreView::paint_preview(const RenderKey& key, int w, int h, double el) {
     // The render's state first: it holds even when the stored silhouette cannot be drawn.
     tk::Interp& tk = window_.tk();
     if (render_error_) {
-        tk.call(widgets_.camera_text, "configure", "-text", UNAVAILABLE);
+        camera_line_.set_text(UNAVAILABLE);
         window_.set_status(*render_error_);
     } else {
-        tk.call(widgets_.camera_text, "configure", "-text", PREPARING);
+        camera_line_.set_text(PREPARING);
     }
     std::optional<CachedView> preview;
     try {
@@ -140,8 +140,7 @@ void ExploreView::paint_finished(const RenderKey& key, int w, int h, bool shortc
     std::optional<int> snapped;
     if (shortcut) snapped = window_.core().preview(r.code, key.az).angle;
     const bool inspection = window_.v("mode") == "Silhouette" && !link;
-    window_.tk().call(widgets_.camera_text, "configure", "-text",
-                      camera_line(key.az, key.el, snapped, inspection));
+    camera_line_.set_text(camera_line(key.az, key.el, snapped, inspection));
 }
 
 }  // namespace view

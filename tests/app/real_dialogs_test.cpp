@@ -116,15 +116,24 @@ TEST_F(RealDialogs, SaveDialogsOpenInTheLastSavesFolderElseHomeAndHideDotFiles) 
 TEST_F(RealDialogs, HelpOpensTheInformationDialog) {
     auto& app = open_real();
     const std::string w = ".__tk__messagebox";
-    std::string title, message;
+    std::string title, message, weight;
     when_shown(w, [&] {
         title = tk->text("wm", "title", w);
         message = tk->text(w + ".msg", "cget", "-text");
+        weight = tk->text("font", "actual", tk->text(w + ".msg", "cget", "-font"), "-weight");
         tk->call(w + ".ok", "invoke");
     });
     app.help();
     EXPECT_EQ(title, "Vettrel help");
     EXPECT_EQ(message.rfind("Explore: choose a model", 0), 0u);
+    EXPECT_EQ(weight, "normal") << "the help's paragraphs in the regular weight";
+    // Other message boxes keep their bold message.
+    when_shown(w, [&] {
+        weight = tk->text("font", "actual", tk->text(w + ".msg", "cget", "-font"), "-weight");
+        tk->call(w + ".ok", "invoke");
+    });
+    app::TkDialogs(*tk, home.path()).error("User Manual", "Could not open the PDF.");
+    EXPECT_EQ(weight, "bold");
     EXPECT_FALSE(window_gone(*tk)) << "the window goes on";
 }
 

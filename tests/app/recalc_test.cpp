@@ -1,4 +1,6 @@
 // The recalculation against the real window: debounce, result key, error branch.
+#include <ranges>
+
 #include "fixture.hpp"
 
 namespace app_test {
@@ -135,6 +137,50 @@ TEST_F(RecalcTest, ALongTypedTextKeepsTheStatusLineOneLineHigh) {
         EXPECT_EQ(status(), "Check settings or rendering: Wind speed: '" + std::string(40, '9') +
                                 "…' is not a number.");
         EXPECT_EQ(tk->to_int(tk->call("winfo", "reqheight", status_label)), one_line) << length;
+    }
+}
+
+TEST_F(RecalcTest, TheStatusLineKeepsItsHeightAtItsRoomWhateverItsText) {
+    const std::string label = ".outer.footer.status";
+    const std::string deck = ".outer.tabs";
+    const auto number = [&](auto&&... words) { return tk->to_int(tk->call(words...)); };
+    std::string words;
+    for (int i = 0; i < 20; ++i) words += "a fault in the data and a long name for it ";
+    const std::string texts[] = {"Ready", "Check settings or rendering: " + words.substr(0, 150),
+                                 "3D display unavailable: " + words};
+    for (const char* geometry : {"1000x690", "1600x1000"}) {
+        SCOPED_TRACE(geometry);
+        tk->call("wm", "geometry", ".", geometry);
+        tk->call("update");
+        const int height = number("winfo", "reqheight", label);
+        const int deck_height = number("winfo", "height", deck);
+        const int room = number("winfo", "width", ".outer.footer") -
+                         number("winfo", "reqwidth", ".outer.footer.book");
+        for (const auto& text : texts) {
+            testing::internal::CaptureStderr();
+            window->set_status(text);
+            window->set_status(text);
+            tk->call("update");
+            const std::string written = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(status(), text);
+            EXPECT_EQ(number("winfo", "reqheight", label), height) << text;
+            EXPECT_EQ(number("winfo", "height", deck), deck_height) << text;
+            const std::string shown = tk->text(label, "cget", "-text");
+            int lines = 0;
+            for (const auto& line : shown | std::views::split('\n')) {
+                ++lines;
+                EXPECT_LE(number("font", "measure", "TkDefaultFont",
+                                 std::string(line.begin(), line.end())),
+                          room);
+            }
+            EXPECT_EQ(lines, 2);
+            const bool shortened = shown.find("…") != std::string::npos;
+            EXPECT_EQ(shortened, text == texts[2]);
+            // Written whole once, where it is shortened at the first of the rooms.
+            EXPECT_EQ(written, shortened && geometry == std::string("1000x690")
+                                   ? "quorvane: " + text + "\n"
+                                   : "");
+        }
     }
 }
 

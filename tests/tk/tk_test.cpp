@@ -5,6 +5,8 @@
 
 #include <memory>
 #include <optional>
+#include <ranges>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "tk/path.hpp"
 #include "tk/photo.hpp"
 #include "tk/picture.hpp"
+#include "tk/text_fit.hpp"
 #include "tk/variable.hpp"
 
 namespace {
@@ -170,6 +173,48 @@ TEST_F(TkTest, AfterHandleIsEmptyWhileNothingIsArmed) {
     EXPECT_FALSE(ran);
 }
 
+TEST_F(TkTest, ATimerThatFailsOnEveryRoundReportsEachMessageOnce) {
+    tk::After after(tk);
+    int runs = 0;
+    std::function<void()> round = [&] {
+        ++runs;
+        if (runs < 6) after.arm(1, round);
+        throw std::runtime_error(runs == 4 ? "another fault" : "the same fault");
+    };
+    after.arm(1, round);
+    ASSERT_TRUE(tk.run_until([&] { return runs == 6; }, 5s));
+    tk.drain();
+    EXPECT_EQ(errors, (std::vector<std::string>{"the same fault", "another fault"}));
+}
+
+TEST_F(TkTest, AFittedLabelKeepsItsLinesAndItsHeight) {
+    tk.call("ttk::label", ".fit", "-text", "");
+    tk.call("pack", ".fit");
+    tk::FittedLabel label(tk, ".fit", {2, false, true}, 120);
+    std::vector<std::string> shortened;
+    label.on_shortened = [&](const std::string& whole) { shortened.push_back(whole); };
+    const auto height = [&] { return tk.to_int(tk.call("winfo", "reqheight", ".fit")); };
+    const int two_lines = height();
+    const std::string long_text(40, 'x');
+    for (const std::string& text : std::vector<std::string>{
+             "short", "one two three four five six seven eight nine ten", long_text}) {
+        SCOPED_TRACE(text);
+        label.set_text(text);
+        EXPECT_EQ(height(), two_lines);
+        EXPECT_EQ(label.text(), text);
+        for (const auto& line : tk.call(".fit", "cget", "-text").str() | std::views::split('\n'))
+            EXPECT_LE(tk.to_int(tk.call("font", "measure", "TkDefaultFont",
+                                        std::string(line.begin(), line.end()))),
+                      120);
+    }
+    EXPECT_EQ(shortened, (std::vector<std::string>{
+                             "one two three four five six seven eight nine ten", long_text}));
+    EXPECT_NE(tk.text(".fit", "cget", "-text").find("…"), std::string::npos);
+    label.set_room(2000);
+    EXPECT_EQ(tk.text(".fit", "cget", "-text"), long_text + "\n");
+    EXPECT_EQ(tk.text(".fit", "cget", "-wraplength"), "2000");
+}
+
 TEST_F(TkTest, BindingPassesEventFieldsAndGoesAwayWithItsOwner) {
     tk.call("frame", ".f", "-width", 50, "-height", 50);
     tk.call("pack", ".f");
@@ -211,8 +256,9 @@ TEST_F(TkTest, PhotoTakesRgbAndRgbaBuffers) {
 std::vector<std::uint32_t> shown(tk::Interp& tk, const std::string& canvas, int w, int h) {
     tk.call("update");
     Tk_Window window = Tk_NameToWindow(tk.raw(), canvas.c_str(), Tk_MainWindow(tk.raw()));
-    XImage* image = XGetImage(Tk_Display(window), Tk_WindowId(window), 0, 0,
-                              static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
+    XImage* image =
+        XGetImage(Tk_Display(window), Tk_WindowId(window), 0, 0, static_cast<unsigned>(w),
+                  static_cast<unsigned>(h), AllPlanes, ZPixmap);
     std::vector<std::uint32_t> out;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)

@@ -285,8 +285,9 @@ TEST_F(ViewTest, CloseStopsTheWorkerThePollAndTheAnimation) {
     EXPECT_NE(kill(*pid, 0), 0);  // ended and reaped
 }
 
-// The sample data's register, index and masks, and the Dairy cow's mesh, under `base`.
-void copy_dairy_cow_data(const std::filesystem::path& base) {
+/// A copy of the sample data's register, index, masks and the Dairy cow's mesh
+/// under `base`; returns its work folder.
+std::filesystem::path copy_cow_data(const std::filesystem::path& base) {
     namespace fs = std::filesystem;
     const fs::path from = fs::path(QV_TEST_OUTPUT_DIR) / "ch12_model_work";
     const fs::path to = base / "ch12_model_work";
@@ -295,14 +296,14 @@ void copy_dairy_cow_data(const std::filesystem::path& base) {
         fs::copy_file(from / file, to / file);
     fs::copy(from / "projections", to / "projections");
     fs::copy(from / "meshes" / "DC", to / "meshes" / "DC");
+    return to;
 }
 
 // The sample data with one mask file missing: the Dairy cow's 45° silhouette.
 class MissingMaskTest : public ViewTest {
   protected:
     std::filesystem::path data_base() override {
-        copy_dairy_cow_data(data.path());
-        std::filesystem::remove(data.path() / "ch12_model_work" / "projections" / "DC_045.png");
+        std::filesystem::remove(copy_cow_data(data.path()) / "projections" / "DC_045.png");
         return data.path();
     }
     /// Shows the cow at 45° in `mode`, with the recalculation run now.
@@ -356,7 +357,7 @@ TEST_F(MissingMaskTest, TheSilhouetteShortcutLeavesNoPictureOfAnotherView) {
 class EmptyDimensionsTest : public ViewTest {
   protected:
     std::filesystem::path data_base() override {
-        copy_dairy_cow_data(data.path());
+        copy_cow_data(data.path());
         const auto file = data.path() / "ch12_model_work" / "projection_index_full.json";
         auto index = nlohmann::json::parse(std::ifstream(file));
         index["models"]["DC"]["bounding_dimensions_m"] = nlohmann::json::object();
@@ -411,7 +412,7 @@ class UserLayoutTest : public ViewTest {
         fs::copy_file(from / "quorvane", base / "quorvane");
         return base;
     }
-    void before_start() override { view->set_worker_executable(core->base() / "quorvane"); }
+    std::filesystem::path worker_executable() override { return data.path() / "base" / "quorvane"; }
     app_test::TempDir data;
 };
 
@@ -435,6 +436,90 @@ TEST_F(UserLayoutTest, MeshesBesideTheWorkFolderAndLinkedProjectionsAreRead) {
     wait_rendered();
     EXPECT_EQ(status(), note);
 }
+
+// Data that fails both the stored silhouette and the render of the same view,
+// each with its own message.
+struct Damage {
+    const char* what;
+    void (*apply)(const std::filesystem::path& work);
+};
+
+const Damage DAMAGES[] = {
+    {"a missing mask and a face without its vertex",
+     [](const std::filesystem::path& work) {
+         std::filesystem::remove(work / "projections" / "DC_090.png");
+         std::ofstream(work / "meshes" / "DC" / "dairy_cow.obj", std::ios::app) << "f 1 2 999999\n";
+     }},
+    {"a bounds corner of one number",
+     [](const std::filesystem::path& work) {
+         const auto file = work / "projection_index_full.json";
+         auto index = nlohmann::ordered_json::parse(std::ifstream(file));
+         index["models"]["DC"]["bounds_min_m"] = {0.5};
+         std::ofstream(file) << index.dump();
+     }},
+};
+
+class DamagedDataTest : public ViewTest, public ::testing::WithParamInterface<Damage> {
+  protected:
+    std::filesystem::path data_base() override {
+        GetParam().apply(copy_cow_data(data.path()));
+        return data.path();
+    }
+    // The worker reads the damaged copy too: its executable stands beside it.
+    std::filesystem::path worker_executable() override {
+        namespace fs = std::filesystem;
+        const fs::path from = ViewTest::worker_executable();
+        const fs::path to = data.path() / "quorvane";
+        std::error_code linked;
+        fs::create_hard_link(from, to, linked);
+        if (linked) fs::copy_file(from, to);
+        return to;
+    }
+    app_test::TempDir data;
+};
+
+TEST_P(DamagedDataTest, TwoFailuresDoNotFeedEachOther) {
+    const std::pair size{canvas_width(), canvas_height()};
+    window->set("mode", "Shaded model");
+    settle();
+    wait_for([this] { return camera_text() == UNAVAILABLE; }, "the failed render");
+    settle();
+    const std::string shown = status();
+    // The old loop went round about eight times a second: the new status changed the
+    // canvas's size, which asked for a new render, which failed, and so on.
+    tk->run_until([] { return false; }, 1500ms);
+    EXPECT_EQ(view->requests(), 1);
+    EXPECT_EQ(status(), shown);
+    EXPECT_EQ(std::pair(canvas_width(), canvas_height()), size);
+    EXPECT_EQ(camera_text(), UNAVAILABLE);
+    // The stored silhouette's error, where the poll met it, is reported once.
+    EXPECT_LE(errors.size(), 1u);
+    errors.clear();
+
+    // A canvas made smaller by the layout, the window keeping its size: the failure
+    // stands at the new size, and nothing is asked for.
+    tk->call(widgets().view, "configure", "-height", 50);
+    tk->call("pack", "configure", widgets().view, "-expand", 0, "-fill", "x");
+    wait_for([&] { return canvas_height() != size.second; }, "the smaller canvas");
+    settle();
+    EXPECT_EQ(view->requests(), 1);
+    EXPECT_TRUE(view->render_error());
+    EXPECT_EQ(camera_text(), UNAVAILABLE);
+    EXPECT_EQ(view->render_requested()->size, view::render_size(canvas_width(), canvas_height()));
+    // Back at the size of the failure, nothing either.
+    tk->call("pack", "configure", widgets().view, "-expand", 1, "-fill", "both");
+    wait_for([&] { return std::pair(canvas_width(), canvas_height()) == size; }, "the old size");
+    settle();
+    EXPECT_EQ(view->requests(), 1);
+    // A window size the user chose asks again.
+    tk->call("wm", "geometry", ".", "1100x760");
+    wait_for([this] { return view->requests() == 2; }, "the render at the new size");
+    wait_for([this] { return camera_text() == UNAVAILABLE; }, "its failure");
+    errors.clear();
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, DamagedDataTest, ::testing::ValuesIn(DAMAGES),
+                         [](const auto& info) { return std::to_string(info.index); });
 
 class TinyCanvasTest : public ViewTest {
   protected:

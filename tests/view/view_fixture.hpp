@@ -47,7 +47,7 @@ class ViewTest : public ::testing::Test {
             std::make_unique<app_test::FakeDialogs>());
         view = window->explore_view();
         ASSERT_NE(view, nullptr);
-        view->set_worker_executable(std::filesystem::path(QV_TEST_OUTPUT_DIR) / "quorvane");
+        view->set_worker_executable(worker_executable());
         before_start();
         wait_for([this] { return tk->to_bool(tk->call("winfo", "ismapped", widgets().view)); },
                  "the view canvas", 10s);
@@ -58,6 +58,10 @@ class ViewTest : public ::testing::Test {
     virtual void before_start() {}
     /// The folder that holds the data root (the sample data beside the program).
     virtual std::filesystem::path data_base() { return QV_TEST_OUTPUT_DIR; }
+    /// The worker's executable, which reads the data root beside it.
+    virtual std::filesystem::path worker_executable() {
+        return std::filesystem::path(QV_TEST_OUTPUT_DIR) / "quorvane";
+    }
 
     void TearDown() override {
         window.reset();
@@ -88,6 +92,11 @@ class ViewTest : public ::testing::Test {
     /// Asks for the shaded model, kills the worker while it renders and waits for
     /// the failure texts; returns the killed worker's id.
     std::optional<pid_t> kill_the_shaded_render() {
+        // A worker that holds the mesh already could answer before the kill on a
+        // loaded machine: it is held still first.
+        if (const auto running = view->viewer() ? view->viewer()->worker_pid() : std::nullopt) {
+            EXPECT_EQ(kill(*running, SIGSTOP), 0);
+        }
         window->set("mode", "Shaded model");
         window->update();
         const auto pid = view->viewer()->worker_pid();

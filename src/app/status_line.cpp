@@ -1,0 +1,52 @@
+// The footer's status line: always the same number of lines high, whatever its
+// text, so that a new status never changes the size of the pages above it.
+#include <cstdio>
+#include <set>
+
+#include "app/app.hpp"
+
+namespace app {
+
+namespace {
+
+constexpr int STATUS_LINES = 2;
+// The room before the footer is first laid out.
+constexpr int START_ROOM = 850;
+// The distinct shortened texts written to standard error, at most.
+constexpr std::size_t MOST_WRITTEN = 64;
+
+}  // namespace
+
+// Changes: makes the status label, which shows the `status` variable on every
+// write. Reports: a text that had to be shortened, whole, on standard error, once.
+void App::ui_status_line(const std::string& path) {
+    // One character wide as a request: the label takes the room the footer gives
+    // it, and a long status never widens the window.
+    tk_.call("ttk::label", path, "-text", status_->str(), "-style", "Muted.TLabel", "-width", 1,
+             "-anchor", "w", "-justify", "left");
+    status_line_ = std::make_unique<tk::FittedLabel>(
+        tk_, path, tk::FittedLabel::Options{STATUS_LINES, true, true}, START_ROOM);
+    status_line_->on_shortened = [written =
+                                      std::set<std::string>()](const std::string& whole) mutable {
+        if (written.count(whole)) return;
+        if (written.size() >= MOST_WRITTEN) written.clear();
+        written.insert(whole);
+        std::fprintf(stderr, "quorvane: %s\n", whole.c_str());
+    };
+    status_->on_write([this] { status_line_->set_text(status_->str()); });
+}
+
+// Changes: the status line's room, whenever the footer or the link beside it
+// changes size (a new window size or new fonts).
+void App::fit_status_line_to(const std::string& footer) {
+    const auto fit = [this, footer] {
+        const int width = tk_.to_int(tk_.call("winfo", "width", footer));
+        if (width <= 1) return;  // not laid out yet
+        // Fitted again at the same room too: the fonts may be new.
+        status_line_->set_room(width - tk_.to_int(tk_.call("winfo", "reqwidth", book_link_)));
+    };
+    bind(footer, "<Configure>", fit);
+    bind(book_link_, "<Configure>", fit);
+}
+
+}  // namespace app
