@@ -162,6 +162,7 @@ void App::fit_window() {
                            {tk::child(compare_, "panel"), "-height", 1},
                            {tk::child(tk::child(compare_, "ref"), "hint"), "-width", 1},
                            {graphs_ + ".body.animals.list", "-height", LIST_LEAST_ROWS}};
+    natural_pages(true);
     std::vector<std::pair<const Least*, tk::Obj>> kept;
     for (const auto& item : least) {
         if (tk_.text("winfo", "exists", item.path) != "1") continue;
@@ -182,6 +183,7 @@ void App::fit_window() {
     const auto [width, height] = min_size(number("screenwidth", "."), number("screenheight", "."),
                                           number("reqwidth", "."), number("reqheight", "."));
     for (const auto& [item, value] : kept) tk_.call(item->path, "configure", item->option, value);
+    natural_pages(false);
     tk_.call("wm", "minsize", ".", width, height);
     if (full_) return;
     const int now_width = number("width", ".");

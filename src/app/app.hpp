@@ -84,6 +84,7 @@ class App final : public Window {
     Dialogs& dialogs() override { return *dialogs_; }
     bool full() const override { return full_; }
     void set_full(bool on) override { full_ = on; }
+    void refit_window() override { refit(); }
 
     /// A label and an entry bound to the named variable in one grid row of `parent`.
     std::string field(const std::string& parent, const std::string& label, const std::string& name,
@@ -127,6 +128,8 @@ class App final : public Window {
     /// Re-colours the widgets the pages own; stops their timers at close.
     void theme_pages();
     void close_pages();
+    /// On while the window's need is measured: the pages ask for their whole widths.
+    void natural_pages(bool on);
     void clear_overrides();
     std::size_t comparison_rows() const;
     bool has_chart() const;

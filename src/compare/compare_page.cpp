@@ -22,6 +22,8 @@ const char* const INVALID = "Invalid settings";
 // than the least, however little room is left.
 constexpr int MAX_ROWS = 11;
 constexpr int MIN_ROWS = 2;
+// The tree view's frame around its columns, in pixels.
+constexpr int TREE_FRAME = 4;
 
 }  // namespace
 
@@ -172,8 +174,40 @@ void ComparePage::fit_columns() {
         [&](const std::string& text) { return measure(row_font, text); });
     if (widths == widths_) return;
     widths_ = widths;
+    // The name column gives way first, down to its heading's width; the tree view
+    // shrinks it so, as it is the one that stretches.
+    least_name_ = std::min(widths[0], measure(heading_font, COLUMNS[0].heading) + HEADING_PAD);
     for (std::size_t c = 0; c < COLUMNS.size(); ++c)
-        tk_.call(tree_, "column", COLUMNS[c].id, "-width", widths[c], "-minwidth", widths[c]);
+        tk_.call(tree_, "column", COLUMNS[c].id, "-width", widths[c], "-minwidth",
+                 c == 0 ? least_name_ : widths[c]);
+    name_room_ = -2;  // shown anew
+    window_.refit_window();
+}
+
+void ComparePage::natural_columns(bool on) {
+    if (tree_.empty() || widths_[0] == 0) return;
+    // While stretching, the tree view asks for the width it stretched to.
+    if (on)
+        tk_.call(tree_, "column", COLUMNS[0].id, "-width", widths_[0], "-stretch", 0);
+    else
+        tk_.call(tree_, "column", COLUMNS[0].id, "-stretch", 1);
+}
+
+void ComparePage::fit_names(int width) {
+    int numbers = 0;
+    for (std::size_t c = 1; c < COLUMNS.size(); ++c) numbers += widths_[c];
+    const int column = std::max(least_name_, width - TREE_FRAME - numbers);
+    const int room = column >= widths_[0] ? -1 : column - CELL_PAD;
+    if (room == name_room_) return;
+    name_room_ = room;
+    if (room < 0) {
+        tree_table_->shorten_first(nullptr);
+        return;
+    }
+    const std::string font = style_font(tk_, "Treeview", "TkDefaultFont");
+    tree_table_->shorten_first([this, room, font](const std::string& text) {
+        return fit_text(text, room, [&](const std::string& t) { return measure(font, t); });
+    });
 }
 
 void ComparePage::fit_rows() {
@@ -191,11 +225,13 @@ void ComparePage::fit_rows() {
     const int fit = std::clamp((page - others - panel) / row, MIN_ROWS, MAX_ROWS);
     if (fit != rows) tk_.call(tree_, "configure", "-height", fit);
     const bool hidden = table_.comparison().size() > static_cast<std::size_t>(fit);
-    // The columns keep their widths; a window too narrow for them scrolls them.
-    int total = 0;
-    for (const int width : widths_) total += width;
-    const bool wide = total + 4 > tk_.to_int(tk_.call("winfo", "width", tree_));
-    show_scrollbars(hidden, wide);
+    // The number columns keep their widths; a window too narrow for them and the
+    // least name column scrolls them.
+    int total = least_name_;
+    for (std::size_t c = 1; c < COLUMNS.size(); ++c) total += widths_[c];
+    const int width = tk_.to_int(tk_.call("winfo", "width", tree_));
+    show_scrollbars(hidden, total + TREE_FRAME > width);
+    if (width > 1) fit_names(width);
 }
 
 // Each bar stands just outside the table, in room its packing leaves for it.
@@ -327,6 +363,7 @@ void ComparePage::theme() {
     const int height = std::max(std::abs(size) + 13, line_height() + 3);
     if (tk_.to_int(tk_.call("ttk::style", "lookup", "Treeview", "-rowheight")) != height)
         tk_.call("ttk::style", "configure", "Treeview", "-rowheight", height);
+    name_room_ = -2;  // the names are measured in the new font
     fit_columns();
     fit_rows();
 }
