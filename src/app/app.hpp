@@ -18,6 +18,7 @@
 #include "app/recalc.hpp"
 #include "app/window.hpp"
 #include "tk/callback.hpp"
+#include "tk/flow.hpp"
 #include "tk/interp.hpp"
 #include "tk/photo.hpp"
 #include "tk/variable.hpp"
@@ -211,6 +212,8 @@ class App final : public Window {
     void scroll_controls(int units);
     void wheel_over_controls(const std::string& widget);
     void fit_controls();
+    /// A wrapping row over the frame `row`, owned by the window.
+    tk::FlowRow& flow(const std::string& row);
 
     void theme_styles(int size, const Colours& colours);
     void theme_widgets(int size, const Colours& colours);
@@ -263,6 +266,7 @@ class App final : public Window {
 
     std::deque<tk::Command> commands_;
     std::vector<tk::Binding> bindings_;
+    std::vector<std::unique_ptr<tk::FlowRow>> flows_;
     std::unique_ptr<Pages, PagesDeleter> pages_;
 };
 

@@ -21,6 +21,10 @@
 #include "tk/photo.hpp"
 #include "view/mask.hpp"
 
+namespace tk {
+class FlowRow;
+}
+
 namespace comparison {
 
 class TreeTable;
@@ -147,6 +151,7 @@ class ComparePage {
     std::string canvas_;
     std::deque<tk::Command> commands_;
     std::vector<tk::Binding> bindings_;
+    std::vector<std::unique_ptr<tk::FlowRow>> rows_;
 };
 
 }  // namespace comparison
