@@ -137,6 +137,7 @@ void App::fit_window() {
         return tk_.to_int(tk_.call("winfo", what, path));
     };
     tk_.call("update", "idletasks");
+    tk::FlowRow::layout_all(tk_);
     const int line = tk_.to_int(tk_.call("font", "metrics", "TkDefaultFont", "-linespace"));
     // At the least width the camera text wraps in what the widest row of the view
     // area leaves beside the compass, and is as tall as that makes it.
@@ -149,7 +150,8 @@ void App::fit_window() {
     const int room = std::clamp(rows - number("reqwidth", explore_widgets_.compass), 1, wrap);
     // Parts that take whatever room is left, or scroll, count at their least: the
     // view, the comparison table (at its fewest rows), the silhouette panel, the
-    // Compare page's hint, which may be cut, and the Graphs page's animal list.
+    // Compare page's hint, which may be cut, and the Graphs page's animal list. The
+    // footer's fixed lines count unwrapped: they wrap only where the screen is narrow.
     struct Least {
         std::string path;
         const char* option;
@@ -161,7 +163,10 @@ void App::fit_window() {
                            {tk::child(compare_, "tree"), "-height", TABLE_LEAST_ROWS},
                            {tk::child(compare_, "panel"), "-height", 1},
                            {tk::child(tk::child(compare_, "ref"), "hint"), "-width", 1},
-                           {graphs_ + ".body.animals.list", "-height", LIST_LEAST_ROWS}};
+                           {graphs_ + ".body.animals.list", "-height", LIST_LEAST_ROWS},
+                           {".outer.footer.fixed", "-wraplength", 0},
+                           {".outer.footer.note", "-wraplength", 0}};
+    natural_pages(true);
     std::vector<std::pair<const Least*, tk::Obj>> kept;
     for (const auto& item : least) {
         if (tk_.text("winfo", "exists", item.path) != "1") continue;
@@ -182,6 +187,7 @@ void App::fit_window() {
     const auto [width, height] = min_size(number("screenwidth", "."), number("screenheight", "."),
                                           number("reqwidth", "."), number("reqheight", "."));
     for (const auto& [item, value] : kept) tk_.call(item->path, "configure", item->option, value);
+    natural_pages(false);
     tk_.call("wm", "minsize", ".", width, height);
     if (full_) return;
     const int now_width = number("width", ".");

@@ -18,6 +18,7 @@
 #include "app/recalc.hpp"
 #include "app/window.hpp"
 #include "tk/callback.hpp"
+#include "tk/flow.hpp"
 #include "tk/interp.hpp"
 #include "tk/photo.hpp"
 #include "tk/text_fit.hpp"
@@ -85,6 +86,7 @@ class App final : public Window {
     Dialogs& dialogs() override { return *dialogs_; }
     bool full() const override { return full_; }
     void set_full(bool on) override { full_ = on; }
+    void refit_window() override { refit(); }
 
     /// A label and an entry bound to the named variable in one grid row of `parent`.
     std::string field(const std::string& parent, const std::string& label, const std::string& name,
@@ -128,6 +130,8 @@ class App final : public Window {
     /// Re-colours the widgets the pages own; stops their timers at close.
     void theme_pages();
     void close_pages();
+    /// On while the window's need is measured: the pages ask for their whole widths.
+    void natural_pages(bool on);
     void clear_overrides();
     std::size_t comparison_rows() const;
     bool has_chart() const;
@@ -200,7 +204,8 @@ class App final : public Window {
     void ui_toolbar(const std::string& outer);
     void ui_footer(const std::string& outer);
     void ui_status_line(const std::string& path);
-    void fit_status_line_to(const std::string& footer);
+    /// `first` runs before the room is measured, on every change of the footer.
+    void fit_status_line_to(const std::string& footer, std::function<void()> first);
     void ui_deck(const std::string& outer);
     void ui_controls();
     void ui_controls_inputs(const std::string& controls);
@@ -211,6 +216,8 @@ class App final : public Window {
     void scroll_controls(int units);
     void wheel_over_controls(const std::string& widget);
     void fit_controls();
+    /// A wrapping row over the frame `row`, owned by the window.
+    tk::FlowRow& flow(const std::string& row);
 
     void theme_styles(int size, const Colours& colours);
     void theme_widgets(int size, const Colours& colours);
@@ -267,6 +274,7 @@ class App final : public Window {
 
     std::deque<tk::Command> commands_;
     std::vector<tk::Binding> bindings_;
+    std::vector<std::unique_ptr<tk::FlowRow>> flows_;
     std::unique_ptr<Pages, PagesDeleter> pages_;
 };
 

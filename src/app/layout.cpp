@@ -5,6 +5,11 @@
 
 namespace app {
 
+tk::FlowRow& App::flow(const std::string& row) {
+    flows_.push_back(std::make_unique<tk::FlowRow>(tk_, row));
+    return *flows_.back();
+}
+
 void App::ui() {
     const std::string outer = ".outer";
     tk_.call("ttk::frame", outer, "-padding", 12);
@@ -28,10 +33,11 @@ void App::ui_header(const std::string& outer) {
     tk_.call("pack", hdr, "-side", "top", "-fill", "x", "-pady",
              std::vector<std::string>{"0", "8"});
     tk_.call("ttk::label", tk::child(hdr, "title"), "-text", "Quorvane", "-style", "Title.TLabel");
-    tk_.call("pack", tk::child(hdr, "title"), "-side", "left");
     const std::string side = tk::child(hdr, "side");
     tk_.call("ttk::frame", side);
-    tk_.call("pack", side, "-side", "right");
+    auto& row = flow(hdr);
+    row.add({{tk::child(hdr, "title")}});
+    row.add({{side}}, true);
     tk_.call("ttk::label", tk::child(side, "version"), "-text", std::string("Vettrel  ") + VERSION);
     tk_.call("pack", tk::child(side, "version"), "-side", "left");
     manual_button_ = tk::child(side, "manual");
@@ -45,27 +51,28 @@ void App::ui_toolbar(const std::string& outer) {
     tk_.call("ttk::frame", bar);
     tk_.call("pack", bar, "-side", "top", "-fill", "x", "-pady",
              std::vector<std::string>{"0", "8"});
-    const auto label = [&](const std::string& name, const std::string& text) {
+    // A label and its selector stay on one line; the buttons keep to the right end.
+    auto& row = flow(bar);
+    const auto labelled = [&](const std::string& name, const std::string& text,
+                              const std::string& selector) {
         tk_.call("ttk::label", tk::child(bar, name), "-text", text);
-        tk_.call("pack", tk::child(bar, name), "-side", "left");
+        row.add({{tk::child(bar, name)}, {selector}});
     };
-    label("appearance", "Appearance");
-    tk_.call("pack", combo(bar, "theme", {"System", "Light", "Dark"}, 9), "-side", "left");
-    label("text", "Text");
-    tk_.call("pack", combo(bar, "font", {"10", "11", "12", "14", "16"}, 4), "-side", "left");
-    label("units", "Units");
-    tk_.call("pack", combo(bar, "units", {"Both", "Metric", "US customary"}, 13), "-side", "left");
+    labelled("appearance", "Appearance", combo(bar, "theme", {"System", "Light", "Dark"}, 9));
+    labelled("text", "Text", combo(bar, "font", {"10", "11", "12", "14", "16"}, 4));
+    labelled("units", "Units", combo(bar, "units", {"Both", "Metric", "US customary"}, 13));
+    std::vector<std::string> buttons;
     const auto button = [&](const std::string& name, const std::string& text,
                             std::function<void()> run) {
         tk_.call("ttk::button", tk::child(bar, name), "-text", text, "-command",
                  command(std::move(run)));
-        tk_.call("pack", tk::child(bar, name), "-side", "right");
+        buttons.insert(buttons.begin(), tk::child(bar, name));
     };
     button("reset", "Reset", [this] { reset(); });
     button("help", "Help", [this] { help(); });
     button("export", "Export result", [this] { export_json(); });
-    // Packed from the right edge, they read Export result, Help, Reset: Tab takes
-    // them in that order.
+    for (const auto& path : buttons) row.add({{path}}, true);
+    // Tab follows the stacking order: Export result, Help, Reset, as they read.
     for (const char* name : {"help", "reset"}) tk_.call("raise", tk::child(bar, name));
 }
 
@@ -92,13 +99,41 @@ void App::ui_footer(const std::string& outer) {
             tk_.call("ttk::label", path, "-text", lines[row].second, "-style", "Muted.TLabel");
         tk_.call("grid", path, "-row", row, "-column", 0, "-sticky", row == 0 ? "ew" : "w");
     }
+    // The fixed lines take the column's width and wrap in it, so a narrow window
+    // never cuts them behind the link.
+    for (const char* name : {"fixed", "note"}) {
+        const std::string path = tk::child(footer, name);
+        tk_.call("grid", "configure", path, "-sticky", "ew");
+        bind(path, "<Configure>", [this, path] {
+            const int room = tk_.to_int(tk_.call("winfo", "width", path));
+            if (room > 1 && tk_.text(path, "cget", "-wraplength") != std::to_string(room))
+                tk_.call(path, "configure", "-wraplength", room);
+        });
+    }
     book_link_ = tk::child(footer, "book");
     tk_.call("label", book_link_, "-text", "Book website", "-cursor", "hand2", "-borderwidth", 0,
              "-highlightthickness", 0, "-padx", 3, "-pady", 1, "-takefocus", 1);
     tk_.call("grid", book_link_, "-row", 0, "-column", 1, "-rowspan", 3, "-sticky", "e");
     for (const char* sequence : {"<Button-1>", "<Return>", "<space>"})
         bind(book_link_, sequence, [this] { open_book(); });
-    fit_status_line_to(footer);
+    // Where the footer is too narrow for the fixed lines beside the link, the link
+    // keeps to the status line and the fixed lines take the whole width below it.
+    const auto place_link = [this, footer] {
+        const auto text_width = [&](const char* name) {
+            return tk_.to_int(tk_.call("font", "measure", "TkDefaultFont",
+                                       tk_.call(tk::child(footer, name), "cget", "-text")));
+        };
+        const int need = std::max(text_width("fixed"), text_width("note")) +
+                         tk_.to_int(tk_.call("winfo", "reqwidth", book_link_));
+        const bool narrow = tk_.to_int(tk_.call("winfo", "width", footer)) < need;
+        if ((tk_.text("grid", "info", book_link_).find("-rowspan 1") != std::string::npos) ==
+            narrow)
+            return;
+        tk_.call("grid", "configure", book_link_, "-rowspan", narrow ? 1 : 3);
+        for (const char* name : {"fixed", "note"})
+            tk_.call("grid", "configure", tk::child(footer, name), "-columnspan", narrow ? 2 : 1);
+    };
+    fit_status_line_to(footer, place_link);
 }
 
 void App::ui_deck(const std::string& outer) {

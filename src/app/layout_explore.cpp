@@ -270,21 +270,24 @@ void App::ui_view_area() {
     tk_.call("pack", right, "-side", "left", "-fill", "both", "-expand", 1);
     explore_widgets_.right = right;
 
+    // Each row keeps its buttons on one line while it has the width, and wraps them
+    // when the screen is too narrow for the window's least size.
     const std::string tb = tk::child(right, "tb");
     tk_.call("ttk::frame", tb);
-    tk_.call("pack",
-             combo(tb, "mode", {"Silhouette", "Textured model", "Shaded model", "Wireframe"}, 17),
-             "-side", "left");
-    tk_.call("pack", combo(tb, "framing", {"Fit to window", "Fixed scale"}, 15), "-side", "left");
+    auto& tb_row = flow(tb);
+    tb_row.add(
+        {{combo(tb, "mode", {"Silhouette", "Textured model", "Shaded model", "Wireframe"}, 17)}});
+    tb_row.add({{combo(tb, "framing", {"Fit to window", "Fixed scale"}, 15)}});
     tk_.call("ttk::button", tk::child(tb, "full"), "-text", "Full screen", "-command",
              command([this] { fullscreen(); }));
-    tk_.call("pack", tk::child(tb, "full"), "-side", "right");
+    tb_row.add({{tk::child(tb, "full")}}, true);
 
     const std::string cam = tk::child(right, "cam");
     tk_.call("ttk::frame", cam);
     tk_.call("ttk::checkbutton", tk::child(cam, "link"), "-text", "Follow wind", "-variable",
              var_name("link"));
-    tk_.call("pack", tk::child(cam, "link"), "-side", "left");
+    auto& cam_row = flow(cam);
+    cam_row.add({{tk::child(cam, "link")}});
     const std::pair<const char*, std::pair<double, double>> presets[] = {{"Front", {0, 0}},
                                                                          {"Right", {90, 0}},
                                                                          {"Rear", {180, 0}},
@@ -295,14 +298,15 @@ void App::ui_view_area() {
         const auto [az, el] = angles;
         tk_.call("ttk::button", button, "-text", text, "-width", 6, "-command",
                  command([this, az = az, el = el] { camera(az, el); }));
-        tk_.call("pack", button, "-side", "left");
+        cam_row.add({{button}});
     }
     tk_.call("ttk::button", tk::child(cam, "wind_view"), "-text", "Wind view", "-command",
              command([this] { wind_view(); }));
-    tk_.call("pack", tk::child(cam, "wind_view"), "-side", "right");
+    cam_row.add({{tk::child(cam, "wind_view")}}, true);
 
     const std::string overlays = tk::child(right, "overlays");
     tk_.call("ttk::frame", overlays);
+    auto& overlay_row = flow(overlays);
     const std::pair<const char*, const char*> checks[] = {
         {"Ground grid (1 m)", "grid"}, {"Measurements", "measure"}, {"Animate wind", "animate"}};
     for (const auto& [text, name] : checks) {
@@ -312,11 +316,11 @@ void App::ui_view_area() {
                      "-command", command([this] { animate_toggle(); }));
         else
             tk_.call("ttk::checkbutton", check, "-text", text, "-variable", var_name(name));
-        tk_.call("pack", check, "-side", "left");
+        overlay_row.add({{check}});
     }
     tk_.call("ttk::button", tk::child(overlays, "reset_zoom"), "-text", "Reset zoom", "-command",
              command([this] { reset_zoom(); }));
-    tk_.call("pack", tk::child(overlays, "reset_zoom"), "-side", "right");
+    overlay_row.add({{tk::child(overlays, "reset_zoom")}}, true);
 
     const std::string view = tk::child(right, "view");
     tk_.call("canvas", view, "-highlightthickness", 0);

@@ -137,6 +137,10 @@ void App::theme_pages() {
     with_graphs(*pages_, [](auto& page) { page.theme(); });
 }
 
+void App::natural_pages(bool on) {
+    with_compare(*pages_, [on](auto& page) { page.natural_columns(on); });
+}
+
 void App::close_pages() {
     with_compare(*pages_, [](auto& page) { page.close(); });
     with_graphs(*pages_, [](auto& page) { page.close(); });

@@ -38,8 +38,9 @@ void App::ui_status_line(const std::string& path) {
 
 // Changes: the status line's room, whenever the footer or the link beside it
 // changes size (a new window size or new fonts).
-void App::fit_status_line_to(const std::string& footer) {
-    const auto fit = [this, footer] {
+void App::fit_status_line_to(const std::string& footer, std::function<void()> first) {
+    const auto fit = [this, footer, first = std::move(first)] {
+        first();
         const int width = tk_.to_int(tk_.call("winfo", "width", footer));
         if (width <= 1) return;  // not laid out yet
         // Fitted again at the same room too: the fonts may be new.

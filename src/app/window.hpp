@@ -189,6 +189,8 @@ class Window {
     /// preferences keep the geometry read at start-up.
     virtual bool full() const { return false; }
     virtual void set_full(bool on) { (void)on; }
+    /// A page's need changed (wider columns): the window's least size follows.
+    virtual void refit_window() {}
 
   protected:
     ~Window() = default;

@@ -5,6 +5,7 @@
 
 #include "charts/chart_image/chart.hpp"
 #include "imaging/image.hpp"
+#include "tk/flow.hpp"
 #include "tk/interp.hpp"
 #include "tk/path.hpp"
 
@@ -38,20 +39,21 @@ void GraphsPage::build_graphs(const std::string& frame) {
     const std::string top = tk::child(frame, "top");
     tk.call("ttk::frame", top);
     tk.call("pack", top, "-fill", "x");
+    // The row wraps its groups when the window is too narrow for them.
+    top_row_ = std::make_unique<tk::FlowRow>(tk, top);
     const std::string heading = tk::child(top, "heading");
     tk.call("ttk::label", heading, "-text", "Graph", "-style", "Heading.TLabel");
-    tk.call("pack", heading, "-side", "left");
+    top_row_->add({{heading}});
     const std::vector<std::string> kinds(chart_image::CHART_NAMES.begin(),
                                          chart_image::CHART_NAMES.end());
-    const std::string kind = window_.combo(top, "graph", kinds, 25);
-    tk.call("pack", kind, "-side", "left", "-padx", 6);
+    top_row_->add({{window_.combo(top, "graph", kinds, 25), 6, 6}});
     save_ = tk::child(top, "save");
     tk.call("ttk::button", save_, "-text", "Save chart PNG", "-command", save_cmd_.name(), "-state",
             "disabled");
-    tk.call("pack", save_, "-side", "right");
     const std::string retry = tk::child(top, "retry");
     tk.call("ttk::button", retry, "-text", "Retry chart", "-command", retry_cmd_.name());
-    tk.call("pack", retry, "-side", "right", "-padx", 5);
+    top_row_->add({{retry, 5, 5}}, true);
+    top_row_->add({{save_}}, true);
 
     const std::string body = tk::child(frame, "body");
     tk.call("ttk::frame", body);
@@ -67,6 +69,17 @@ void GraphsPage::build_graphs(const std::string& frame) {
     tk.call("listbox", list_, "-selectmode", "extended", "-exportselection", 0, "-width", 30,
             "-height", 13);
     tk.call("pack", list_, "-fill", "y");
+    // A scroll bar stands beside the list, in room its packing leaves for it, only
+    // while the list has rows it cannot show; a selected row is kept in view.
+    list_scroll_ = tk::child(column, "scroll");
+    tk.call("ttk::scrollbar", list_scroll_, "-orient", "vertical", "-command",
+            std::vector<std::string>{list_, "yview"});
+    list_view_cmd_ = tk::Command(
+        tk, tk::Handler([this](const tk::Args& args) { list_view(args.str(0), args.str(1)); }),
+        "graph_list_view");
+    tk.call(list_, "configure", "-yscrollcommand", list_view_cmd_.name());
+    list_configure_ = tk::Binding(tk, list_, "<Configure>",
+                                  std::function<void()>([this] { keep_selection_in_view(); }));
     const auto& models = window_.core().models();
     for (const auto& entry : models) tk.call(list_, "insert", "end", entry.id());
     // The first and the tenth animal; a shorter register starts with the first alone.
@@ -88,11 +101,44 @@ void GraphsPage::build_graphs(const std::string& frame) {
     message_ = tk::child(plot_, "message");
     tk.call("ttk::label", message_, "-style", "Muted.TLabel", "-text", START_MESSAGE);
     tk.call("pack", message_, "-side", "top", "-fill", "x");
+    // The message wraps in the plot area's width rather than running past it.
+    message_configure_ = tk::Binding(
+        tk, message_, "<Configure>", std::function<void()>([this] {
+            tk::Interp& t = window_.tk();
+            const int room = t.to_int(t.call("winfo", "width", message_));
+            if (room > 1 && t.text(message_, "cget", "-wraplength") != std::to_string(room))
+                t.call(message_, "configure", "-wraplength", room);
+        }));
     canvas_ = tk::child(plot_, "canvas");
     tk.call("canvas", canvas_, "-highlightthickness", 0);
     tk.call("pack", canvas_, "-fill", "both", "-expand", 1);
     configure_ = tk::Binding(tk, canvas_, "<Configure>",
                              std::function<void()>([this] { graph_configured(); }));
+}
+
+void GraphsPage::list_view(const std::string& first, const std::string& last) {
+    tk::Interp& tk = window_.tk();
+    tk.call(list_scroll_, "set", first, last);
+    const bool hidden = std::stod(first) > 0.0 || std::stod(last) < 1.0;
+    if (hidden == list_scroll_shown_) return;
+    list_scroll_shown_ = hidden;
+    const int width = hidden ? tk.to_int(tk.call("winfo", "reqwidth", list_scroll_)) : 0;
+    tk.call("pack", "configure", list_, "-padx",
+            std::vector<std::string>{"0", std::to_string(width)});
+    if (hidden)
+        tk.call("place", list_scroll_, "-in", list_, "-relx", 1, "-relheight", 1, "-anchor", "nw");
+    else
+        tk.call("place", "forget", list_scroll_);
+}
+
+void GraphsPage::keep_selection_in_view() {
+    tk::Interp& tk = window_.tk();
+    const auto selected = tk.call(list_, "curselection").list(tk.raw());
+    if (selected.empty()) return;
+    // The first selected row, unless a selected row is in view already.
+    for (const auto& row : selected)
+        if (!tk.call(list_, "bbox", row).list(tk.raw()).empty()) return;
+    tk.call(list_, "see", selected.front());
 }
 
 bool GraphsPage::on_show() {

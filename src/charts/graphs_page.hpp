@@ -22,6 +22,10 @@ namespace comparison {
 class ComparePage;
 }
 
+namespace tk {
+class FlowRow;
+}
+
 namespace charts {
 
 /// What the page reads of the Compare page.
@@ -95,9 +99,15 @@ class GraphsPage {
     const std::string& graph_save() const { return save_; }
     const std::string& plot_frame() const { return plot_; }
     const std::string& graph_message_label() const { return message_; }
+    const std::string& graph_list_scroll() const { return list_scroll_; }
 
   private:
     bool on_show();
+    /// The list's view moved (`first` and `last` fractions): the scroll bar follows,
+    /// shown only while rows are hidden.
+    void list_view(const std::string& first, const std::string& last);
+    /// The list changed size: a selected row stays in view.
+    void keep_selection_in_view();
     std::vector<std::string> chosen_codes();
     void set_message(const std::string& text);
     void set_save_enabled(bool enabled);
@@ -107,9 +117,11 @@ class GraphsPage {
     ChartSources sources_;
     ChartDraw draw_;
 
-    std::string list_, canvas_, save_, plot_, message_;
-    tk::Command save_cmd_, retry_cmd_;
-    tk::Binding list_select_, configure_;
+    std::string list_, list_scroll_, canvas_, save_, plot_, message_;
+    tk::Command save_cmd_, retry_cmd_, list_view_cmd_;
+    tk::Binding list_select_, configure_, list_configure_, message_configure_;
+    std::unique_ptr<tk::FlowRow> top_row_;
+    bool list_scroll_shown_ = false;
     tk::After resize_;
 
     std::optional<std::string> requested_;

@@ -10,6 +10,7 @@
 #include "compare/capture.hpp"
 #include "compare/csv.hpp"
 #include "compare/tree_table.hpp"
+#include "tk/flow.hpp"
 #include "tk/path.hpp"
 
 namespace comparison {
@@ -18,10 +19,12 @@ namespace {
 
 const char* const INVALID = "Invalid settings";
 
-// The table shows this many rows when the page has the room, and never fewer
-// than the least, however little room is left.
+// The table shows this many rows when the page has the room, and not fewer than
+// the least unless the page is too short for anything else.
 constexpr int MAX_ROWS = 11;
 constexpr int MIN_ROWS = 2;
+// The tree view's frame around its columns, in pixels.
+constexpr int TREE_FRAME = 4;
 
 }  // namespace
 
@@ -39,25 +42,23 @@ void ComparePage::build_compare(const std::string& frame) {
     using tk::child;
     auto& t = tk_;
 
+    // The top and edit rows wrap their groups when the window is too narrow for them.
     const std::string top = t.text("ttk::frame", child(frame, "top"));
     t.call("pack", top, "-fill", "x");
-    t.call("pack",
-           t.text("ttk::label", child(top, "title"), "-text", "Comparison", "-style",
-                  "Heading.TLabel"),
-           "-side", "left");
-    t.call("pack", window_.combo(top, "compare_mode", {ALL_ANIMALS, CAPTURED}, 20), "-side", "left",
-           "-padx", 8);
-    t.call("pack", t.text("ttk::label", child(top, "cd"), "-text", "Cd"), "-side", "left");
-    t.call("pack", window_.combo(top, "coeff", {COMMON, INDIVIDUAL}, 12), "-side", "left", "-padx",
-           5);
-    t.call("pack",
-           t.text("ttk::button", child(top, "export"), "-text", "Export CSV", "-command",
-                  command([this] { export_compare(); })),
-           "-side", "right");
-    t.call("pack",
-           t.text("ttk::button", child(top, "clear"), "-text", "Clear captures", "-command",
-                  command([this] { clear_captures(); })),
-           "-side", "right", "-padx", 5);
+    auto& top_row = *rows_.emplace_back(std::make_unique<tk::FlowRow>(t, top));
+    top_row.add({{t.text("ttk::label", child(top, "title"), "-text", "Comparison", "-style",
+                         "Heading.TLabel")}});
+    top_row.add({{window_.combo(top, "compare_mode", {ALL_ANIMALS, CAPTURED}, 20), 8, 8}});
+    top_row.add({{t.text("ttk::label", child(top, "cd"), "-text", "Cd")},
+                 {window_.combo(top, "coeff", {COMMON, INDIVIDUAL}, 12), 5, 5}});
+    const std::string export_button =
+        t.text("ttk::button", child(top, "export"), "-text", "Export CSV", "-command",
+               command([this] { export_compare(); }));
+    top_row.add({{t.text("ttk::button", child(top, "clear"), "-text", "Clear captures", "-command",
+                         command([this] { clear_captures(); })),
+                  5, 5}},
+                true);
+    top_row.add({{export_button}}, true);
 
     const std::string ref = t.text("ttk::frame", child(frame, "ref"));
     t.call("pack", ref, "-fill", "x", "-pady", 4);
@@ -111,27 +112,21 @@ void ComparePage::build_compare(const std::string& frame) {
 
     const std::string edit = t.text("ttk::frame", child(frame, "edit"));
     t.call("pack", edit, "-fill", "x", "-pady", 6);
-    t.call("pack", t.text("ttk::label", child(edit, "label"), "-text", "Edit selected animal:"),
-           "-side", "left");
+    auto& edit_row = *rows_.emplace_back(std::make_unique<tk::FlowRow>(t, edit));
+    edit_row.add({{t.text("ttk::label", child(edit, "label"), "-text", "Edit selected animal:")}});
     const std::pair<const char*, const char*> fields[] = {
         {"Scale", "edit_scale"}, {"Cd", "edit_cd"}, {"Low", "edit_low"}, {"High", "edit_high"}};
-    for (const auto& [label, name] : fields) {
-        t.call("pack",
-               t.text("ttk::label", child(edit, std::string(name) + "_label"), "-text", label),
-               "-side", "left", "-padx", std::vector<std::string>{"8", "2"});
-        t.call("pack",
-               t.text("ttk::entry", child(edit, name), "-textvariable", window_.var_name(name),
-                      "-width", 6),
-               "-side", "left");
-    }
-    t.call("pack",
-           t.text("ttk::button", child(edit, "apply"), "-text", "Apply", "-command",
-                  command([this] { apply_override(); })),
-           "-side", "left", "-padx", 7);
-    t.call("pack",
-           t.text("ttk::button", child(edit, "clear"), "-text", "Clear overrides", "-command",
-                  command([this] { clear_overrides(); })),
-           "-side", "left");
+    for (const auto& [label, name] : fields)
+        edit_row.add(
+            {{t.text("ttk::label", child(edit, std::string(name) + "_label"), "-text", label), 8,
+              2},
+             {t.text("ttk::entry", child(edit, name), "-textvariable", window_.var_name(name),
+                     "-width", 6)}});
+    edit_row.add({{t.text("ttk::button", child(edit, "apply"), "-text", "Apply", "-command",
+                          command([this] { apply_override(); })),
+                   7, 7}});
+    edit_row.add({{t.text("ttk::button", child(edit, "clear"), "-text", "Clear overrides",
+                          "-command", command([this] { clear_overrides(); }))}});
 
     t.call("pack",
            t.text("ttk::label", child(frame, "note"), "-text",
@@ -179,8 +174,40 @@ void ComparePage::fit_columns() {
         [&](const std::string& text) { return measure(row_font, text); });
     if (widths == widths_) return;
     widths_ = widths;
+    // The name column gives way first, down to its heading's width; the tree view
+    // shrinks it so, as it is the one that stretches.
+    least_name_ = std::min(widths[0], measure(heading_font, COLUMNS[0].heading) + HEADING_PAD);
     for (std::size_t c = 0; c < COLUMNS.size(); ++c)
-        tk_.call(tree_, "column", COLUMNS[c].id, "-width", widths[c], "-minwidth", widths[c]);
+        tk_.call(tree_, "column", COLUMNS[c].id, "-width", widths[c], "-minwidth",
+                 c == 0 ? least_name_ : widths[c]);
+    name_room_ = -2;  // shown anew
+    window_.refit_window();
+}
+
+void ComparePage::natural_columns(bool on) {
+    if (tree_.empty() || widths_[0] == 0) return;
+    // While stretching, the tree view asks for the width it stretched to.
+    if (on)
+        tk_.call(tree_, "column", COLUMNS[0].id, "-width", widths_[0], "-stretch", 0);
+    else
+        tk_.call(tree_, "column", COLUMNS[0].id, "-stretch", 1);
+}
+
+void ComparePage::fit_names(int width) {
+    int numbers = 0;
+    for (std::size_t c = 1; c < COLUMNS.size(); ++c) numbers += widths_[c];
+    const int column = std::max(least_name_, width - TREE_FRAME - numbers);
+    const int room = column >= widths_[0] ? -1 : column - CELL_PAD;
+    if (room == name_room_) return;
+    name_room_ = room;
+    if (room < 0) {
+        tree_table_->shorten_first(nullptr);
+        return;
+    }
+    const std::string font = style_font(tk_, "Treeview", "TkDefaultFont");
+    tree_table_->shorten_first([this, room, font](const std::string& text) {
+        return fit_text(text, room, [&](const std::string& t) { return measure(font, t); });
+    });
 }
 
 void ComparePage::fit_rows() {
@@ -195,14 +222,21 @@ void ComparePage::fit_rows() {
                        tk_.to_int(tk_.call("winfo", "reqheight", canvas_)) - rows * row;
     const int line = line_height();
     const int panel = panel_min_height(panel_margins(line, 1), 3 * line);
-    const int fit = std::clamp((page - others - panel) / row, MIN_ROWS, MAX_ROWS);
+    int fit = std::clamp((page - others - panel) / row, MIN_ROWS, MAX_ROWS);
+    // Without room for silhouettes, a short page keeps one row rather than cut
+    // the controls under the table and the panel's note that says so.
+    const int note = 2 * line + 10;
+    if ((page - others - panel) / row < MIN_ROWS)
+        fit = std::clamp((page - others - note) / row, 1, MIN_ROWS);
     if (fit != rows) tk_.call(tree_, "configure", "-height", fit);
     const bool hidden = table_.comparison().size() > static_cast<std::size_t>(fit);
-    // The columns keep their widths; a window too narrow for them scrolls them.
-    int total = 0;
-    for (const int width : widths_) total += width;
-    const bool wide = total + 4 > tk_.to_int(tk_.call("winfo", "width", tree_));
-    show_scrollbars(hidden, wide);
+    // The number columns keep their widths; a window too narrow for them and the
+    // least name column scrolls them.
+    int total = least_name_;
+    for (std::size_t c = 1; c < COLUMNS.size(); ++c) total += widths_[c];
+    const int width = tk_.to_int(tk_.call("winfo", "width", tree_));
+    show_scrollbars(hidden, total + TREE_FRAME > width);
+    if (width > 1) fit_names(width);
 }
 
 // Each bar stands just outside the table, in room its packing leaves for it.
@@ -335,6 +369,7 @@ void ComparePage::theme() {
     const int height = std::max(std::abs(size) + 13, line_height() + 3);
     if (tk_.to_int(tk_.call("ttk::style", "lookup", "Treeview", "-rowheight")) != height)
         tk_.call("ttk::style", "configure", "Treeview", "-rowheight", height);
+    name_room_ = -2;  // the names are measured in the new font
     fit_columns();
     fit_rows();
 }

@@ -21,6 +21,10 @@
 #include "tk/photo.hpp"
 #include "view/mask.hpp"
 
+namespace tk {
+class FlowRow;
+}
+
 namespace comparison {
 
 class TreeTable;
@@ -79,6 +83,10 @@ class ComparePage {
     void theme();
     /// Window close: cancels the panel's timer.
     void close();
+    /// On: every column at the width its texts need and none stretching, so that
+    /// the table asks for its whole width (the window's least size is measured
+    /// with it); off: the name column stretches and gives way again.
+    void natural_columns(bool on);
 
     // Widgets and panel state, for tests.
     const std::string& tree() const { return tree_; }
@@ -99,6 +107,8 @@ class ComparePage {
     /// table's own 11, with a scroll bar while rows or columns are hidden.
     void fit_rows();
     void show_scrollbars(bool vertical, bool horizontal);
+    /// The names shortened to what the name column has at the table's `width`.
+    void fit_names(int width);
     /// The panel's margins for the canvas font and the names of `items`.
     PanelMargins margins(int width, const std::vector<PanelItem>& items);
     void draw_item(const PanelDraw& draw);
@@ -129,6 +139,8 @@ class ComparePage {
     std::map<PictureKey, tk::Photo> drawn_;
 
     std::array<int, COLUMNS.size()> widths_{};
+    int least_name_ = 0;  // the name column never narrower: its heading's width
+    int name_room_ = -1;  // the room the names were last shortened to; -1 whole
     bool scroll_shown_ = false;
     bool xscroll_shown_ = false;
     std::string frame_;
@@ -139,6 +151,7 @@ class ComparePage {
     std::string canvas_;
     std::deque<tk::Command> commands_;
     std::vector<tk::Binding> bindings_;
+    std::vector<std::unique_ptr<tk::FlowRow>> rows_;
 };
 
 }  // namespace comparison

@@ -123,6 +123,15 @@ std::vector<PanelDraw> panel_layout(int width, int height, const std::string& fg
                                     std::size_t selected, const PanelMargins& margins) {
     std::vector<PanelDraw> draws;
     if (items.empty()) return draws;
+    const std::string header = fmt::format(
+        "Common scale · {} of {} selected · silhouettes nearest 5°", items.size(), selected);
+    // A canvas without room for one line of silhouettes between its margins says so
+    // under its header, rather than printing names and captions over each other.
+    if (margins.line > 0 && height - margins.top - margins.bottom < margins.line) {
+        draws.push_back(PanelText{6, 6, "nw", muted, header, 0});
+        draws.push_back(PanelText{6, 8.0 + margins.line, "nw", muted, TOO_SMALL, 0});
+        return draws;
+    }
     const double W = width, H = height;
     const double col = W / static_cast<double>(items.size());
     const double ppm = panel_scale(width, height, items, margins);
@@ -146,11 +155,7 @@ std::vector<PanelDraw> panel_layout(int width, int height, const std::string& fg
                                               analysis_core::fixed(item.row->result.scale, 2)),
                                   0});
     }
-    draws.push_back(
-        PanelText{6, 6, "nw", muted,
-                  fmt::format("Common scale · {} of {} selected · silhouettes nearest 5°",
-                              items.size(), selected),
-                  0});
+    draws.push_back(PanelText{6, 6, "nw", muted, header, 0});
     const double bar = H - margins.bar;
     draws.push_back(PanelLine{12, bar, 12 + ppm, bar, fg, 2});
     draws.push_back(PanelText{14 + ppm, bar, "w", fg, "1 m", 0});

@@ -16,6 +16,8 @@ namespace comparison {
 
 /// The panel shows at most this many of the selected rows.
 inline constexpr std::size_t PANEL_ROWS = 4;
+/// The line under the header of a panel with no room for silhouettes.
+inline constexpr const char* TOO_SMALL = "Window too small for silhouettes";
 
 /// One drawn row with its stored silhouette, as `preview` gives it.
 struct PanelItem {
@@ -100,7 +102,9 @@ using PanelDraw = std::variant<PanelLine, PanelPicture, PanelText>;
 
 /// The items of one drawing on a `width` × `height` canvas, in creation order:
 /// ground line; per row its picture, name and caption; header; scale bar; its
-/// label. Nothing without panel items. A largest extent of zero is an error.
+/// label. Nothing without panel items. With margins made for a line height and no
+/// room for one line of silhouettes between them: the header and `TOO_SMALL` under
+/// it alone. A largest extent of zero is an error.
 std::vector<PanelDraw> panel_layout(int width, int height, const std::string& fg,
                                     const std::string& muted, const std::vector<PanelItem>& items,
                                     std::size_t selected, const PanelMargins& margins = {});

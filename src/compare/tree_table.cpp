@@ -8,20 +8,33 @@ std::vector<std::string> TreeTable::texts(const tk::Obj& list) {
     return out;
 }
 
+std::vector<std::string> TreeTable::shown(std::vector<std::string> values) const {
+    if (shorten_ && !values.empty()) values.front() = shorten_(values.front());
+    return values;
+}
+
 bool TreeTable::exists(const std::string& id) {
     return tk_.to_bool(tk_.call(path_, "exists", id));
 }
 
 std::vector<std::string> TreeTable::values(const std::string& id) {
+    if (auto found = full_.find(id); found != full_.end()) return found->second;
     return texts(tk_.call(path_, "item", id, "-values"));
 }
 
 void TreeTable::set_values(const std::string& id, const std::vector<std::string>& values) {
-    tk_.call(path_, "item", id, "-values", values);
+    tk_.call(path_, "item", id, "-values", shown(values));
+    full_[id] = values;
 }
 
 void TreeTable::insert(const std::string& id, const std::vector<std::string>& values) {
-    tk_.call(path_, "insert", "", "end", "-id", id, "-values", values);
+    tk_.call(path_, "insert", "", "end", "-id", id, "-values", shown(values));
+    full_[id] = values;
+}
+
+void TreeTable::shorten_first(std::function<std::string(const std::string&)> shorten) {
+    shorten_ = std::move(shorten);
+    for (const auto& [id, values] : full_) tk_.call(path_, "item", id, "-values", shown(values));
 }
 
 std::vector<std::string> TreeTable::children() {
@@ -31,6 +44,7 @@ std::vector<std::string> TreeTable::children() {
 // `delete` takes a list of items: one element, so an id with blanks stays whole.
 void TreeTable::remove(const std::string& id) {
     tk_.call(path_, "delete", std::vector<std::string>{id});
+    full_.erase(id);
 }
 
 std::vector<std::string> TreeTable::selection() {

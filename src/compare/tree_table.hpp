@@ -1,6 +1,8 @@
 #pragma once
 // The table interface over a ttk::treeview of top-level items.
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,10 +25,17 @@ class TreeTable : public Table {
     void set_selection(const std::vector<std::string>& ids) override;
     void move(const std::string& id, std::size_t index) override;
 
+    /// The first column shows `shorten` of its text (the full texts stay the
+    /// items' values for the table's rules); every item is shown anew.
+    void shorten_first(std::function<std::string(const std::string&)> shorten);
+
   private:
     std::vector<std::string> texts(const tk::Obj& list);
+    std::vector<std::string> shown(std::vector<std::string> values) const;
     tk::Interp& tk_;
     std::string path_;
+    std::function<std::string(const std::string&)> shorten_;
+    std::map<std::string, std::vector<std::string>> full_;  // by item id
 };
 
 }  // namespace comparison

@@ -8,30 +8,8 @@
 namespace app_test {
 namespace {
 
-class ControlsTest : public WindowTest {
+class ControlsTest : public WidgetTest {
   protected:
-    int number(const std::vector<std::string>& words) {
-        std::vector<tk::Obj> objs;
-        for (const auto& word : words) objs.emplace_back(tk::to_obj(word));
-        return tk->to_int(tk->eval(objs));
-    }
-    int width(const std::string& path) { return number({"winfo", "width", path}); }
-    int reqwidth(const std::string& path) { return number({"winfo", "reqwidth", path}); }
-    int height(const std::string& path) { return number({"winfo", "height", path}); }
-    int reqheight(const std::string& path) { return number({"winfo", "reqheight", path}); }
-    std::string controls() { return tk->text("winfo", "parent", window->adv_btn()); }
-
-    /// The mapped descendants of `path`, depth first.
-    std::vector<std::string> mapped_below(const std::string& path) {
-        std::vector<std::string> out;
-        for (const auto& child : tk->call("winfo", "children", path).list()) {
-            if (tk->text("winfo", "ismapped", child.str()) != "1") continue;
-            out.push_back(child.str());
-            for (auto& below : mapped_below(child.str())) out.push_back(below);
-        }
-        return out;
-    }
-
     /// Opens the window at its least size with both panels shown and the text size
     /// and Tk scaling given, and lets it lay itself out.
     void open_at(int size, std::optional<double> scaling,
@@ -192,6 +170,27 @@ TEST_F(ControlsTest, TheWindowHoldsItsContentAtEveryTextSizeAndDensity) {
             EXPECT_GE(height(window->explore_widgets().view), 12 * line);
             TearDown();
         }
+    }
+}
+
+// Down again after a larger text on any page, the Compare page's stretched table
+// among them.
+TEST_F(ControlsTest, TheLeastSizeComesDownAgainOnEveryPage) {
+    open_at(11, std::nullopt);
+    for (const auto& page :
+         {window->explore_page(), window->compare_page(), window->graphs_page()}) {
+        SCOPED_TRACE(page);
+        window->select(page);
+        window->set("font", "16");
+        settle();
+        tk->call("update");
+        settle();
+        EXPECT_NE(tk->text("wm", "minsize", "."), "1000 690");
+        window->set("font", "10");
+        settle();
+        tk->call("update");
+        settle();
+        EXPECT_EQ(tk->text("wm", "minsize", "."), "1000 690");
     }
 }
 

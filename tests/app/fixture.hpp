@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -134,7 +135,7 @@ class WindowTest : public ::testing::Test {
     /// a test wrote).
     app::App& open(const std::vector<Model>& models = {}) {
         if (!models.empty()) write_data_root(root.path(), models);
-        tk = std::make_unique<tk::Interp>("quorvane", std::vector<std::string>{});
+        tk = std::make_unique<tk::Interp>("quorvane", tk_args);
         tk->set_error_sink([this](const std::string& message, const std::string& details) {
             errors.push_back(message);
             (void)details;
@@ -169,13 +170,47 @@ class WindowTest : public ::testing::Test {
     std::string status() { return tk->text("set", window->status_var()); }
     std::string result_text() { return tk->text(window->result_text_label(), "cget", "-text"); }
 
+    /// The small screen of the test X server (1024 x 700), when it has one.
+    static std::optional<std::string> small_screen() {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || std::string(display).find('.') != std::string::npos) return std::nullopt;
+        return std::string(display) + ".1";
+    }
+
     TempDir root;
     TempDir home;
+    std::vector<std::string> tk_args;  ///< Tk's own options, e.g. -display
     std::unique_ptr<tk::Interp> tk;
     std::unique_ptr<analysis_core::Core> core;
     std::unique_ptr<app::App> window;
     FakeDialogs* dialogs = nullptr;
     std::vector<std::string> errors;
+};
+
+/// The window test with readers of the widgets' sizes.
+class WidgetTest : public WindowTest {
+  protected:
+    int number(const std::vector<std::string>& words) {
+        std::vector<tk::Obj> objs;
+        for (const auto& word : words) objs.emplace_back(tk::to_obj(word));
+        return tk->to_int(tk->eval(objs));
+    }
+    int width(const std::string& path) { return number({"winfo", "width", path}); }
+    int reqwidth(const std::string& path) { return number({"winfo", "reqwidth", path}); }
+    int height(const std::string& path) { return number({"winfo", "height", path}); }
+    int reqheight(const std::string& path) { return number({"winfo", "reqheight", path}); }
+    std::string controls() { return tk->text("winfo", "parent", window->adv_btn()); }
+
+    /// The mapped descendants of `path`, depth first.
+    std::vector<std::string> mapped_below(const std::string& path) {
+        std::vector<std::string> out;
+        for (const auto& child : tk->call("winfo", "children", path).list()) {
+            if (tk->text("winfo", "ismapped", child.str()) != "1") continue;
+            out.push_back(child.str());
+            for (auto& below : mapped_below(child.str())) out.push_back(below);
+        }
+        return out;
+    }
 };
 
 }  // namespace app_test

@@ -228,6 +228,53 @@ TEST_F(ComparePageTest, ColumnsFitTheirTextsAtEveryTextSizeAndDensity) {
     EXPECT_LE(tk->to_int(tk->call(tree, "column", "range", "-width")), range);
 }
 
+// A long capture label widens the window while the screen has room, so no column
+// is cut; on a narrower window the name gives way first, ended by "…", and the
+// number columns keep their widths.
+TEST_F(ComparePageTest, TheNameColumnGivesWayFirst) {
+    auto models = fixture::three();
+    models[0].id = "Alpha cow of a long-horned breed from the upland pastures of the north";
+    show(models);
+    const int least = tk->to_int(tk->call("wm", "minsize", ".").list().at(0));
+    window->capture();
+    flush();
+    tk->call("update");
+    flush();
+    const auto label = column(0).at(0);
+    EXPECT_EQ(label, models[0].id + " / condition 1");
+    const int wider = tk->to_int(tk->call("wm", "minsize", ".").list().at(0));
+    EXPECT_GT(wider, least) << "the window widened for the label";
+    expect_columns_fit("on a wide screen");
+    EXPECT_EQ(tk->text("winfo", "ismapped", page + ".xscroll"), "0");
+
+    std::vector<int> numbers;
+    for (std::size_t c = 1; c < comparison::COLUMNS.size(); ++c)
+        numbers.push_back(
+            tk->to_int(tk->call(tree, "column", comparison::COLUMNS[c].id, "-width")));
+    // As on a screen narrower than the need: the window held below it.
+    tk->call("wm", "minsize", ".", 1000, 690);
+    tk->call("wm", "geometry", ".", "1000x690");
+    tk->call("update");
+    flush();
+    tk->call("update");
+    const auto shortened = column(0).at(0);
+    EXPECT_TRUE(shortened.ends_with("…")) << shortened;
+    EXPECT_TRUE(label.starts_with(shortened.substr(0, shortened.size() - 3))) << shortened;
+    EXPECT_LE(measure("TkDefaultFont", shortened) + comparison::CELL_PAD,
+              tk->to_int(tk->call(tree, "column", "subject", "-width")));
+    for (std::size_t c = 1; c < comparison::COLUMNS.size(); ++c)
+        EXPECT_EQ(tk->to_int(tk->call(tree, "column", comparison::COLUMNS[c].id, "-width")),
+                  numbers[c - 1])
+            << comparison::COLUMNS[c].id;
+    EXPECT_EQ(tk->text("winfo", "ismapped", page + ".xscroll"), "0") << "the least widths fit";
+    // The full label stays with the row: the panel names it whole.
+    select({tk->text(tree, "children", "")});
+    bool named = false;
+    for (const auto& item : items())
+        named |= tk->text(canvas, "type", item) == "text" && cget(item, "-text") == label;
+    EXPECT_TRUE(named);
+}
+
 TEST_F(ComparePageTest, DifferencesToTheReferenceAnimal) {
     show();
     EXPECT_EQ(column(8), (std::vector<std::string>{"+0.0", "+100.0", "-50.0"}));

@@ -104,6 +104,25 @@ TEST(PanelLayout, NothingWithoutItems) {
     EXPECT_TRUE(comparison::panel_layout(800, 240, "#000000", "#111111", {}, 0).empty());
 }
 
+// Margins made for 20 px lines leave a silhouette line from a canvas of
+// top + bottom + 20 px; one pixel less shows the header and the note alone.
+TEST(PanelLayout, NoRoomForSilhouettesSaysSoUnderTheHeader) {
+    Row r = row("AA", 1.0);
+    const auto m = comparison::panel_margins(20, 1);
+    const int least = comparison::panel_min_height(m, 20);
+    const std::vector<comparison::PanelItem> items{item(r, 1.0, 1.0), item(r, 1.0, 1.0)};
+    auto draws = comparison::panel_layout(800, least - 1, "#000000", "#111111", items, 3, m);
+    ASSERT_EQ(draws.size(), 2u);
+    const auto& header = as<PanelText>(draws[0]);
+    const auto& note = as<PanelText>(draws[1]);
+    EXPECT_EQ(header.text, "Common scale · 2 of 3 selected · silhouettes nearest 5°");
+    EXPECT_EQ(note.text, "Window too small for silhouettes");
+    EXPECT_EQ(note.color, "#111111");
+    EXPECT_GE(note.y, header.y + 20) << "a line below the header";
+    draws = comparison::panel_layout(800, least, "#000000", "#111111", items, 3, m);
+    EXPECT_EQ(draws.size(), 10u) << "silhouettes again";
+}
+
 TEST(PanelLayout, OneRowFillsTheCanvas) {
     Row r = row("AA", 1.0);
     auto draws = comparison::panel_layout(500, 240, "#000000", "#111111", {item(r, 1.0, 1.0)}, 1);
