@@ -136,6 +136,8 @@ void App::fit_window() {
     const auto number = [&](const char* what, const std::string& path) {
         return tk_.to_int(tk_.call("winfo", what, path));
     };
+    // Measured at its full number of lines; fewer only where the screen is short.
+    status_line_lines(false);
     tk_.call("update", "idletasks");
     tk::FlowRow::layout_all(tk_);
     const int line = tk_.to_int(tk_.call("font", "metrics", "TkDefaultFont", "-linespace"));
@@ -184,6 +186,7 @@ void App::fit_window() {
     }
     tk_.call(tabs_->body(), "configure", "-width", page_width, "-height", page_height);
     tk_.call("update", "idletasks");
+    status_line_lines(number("reqheight", ".") > number("screenheight", "."));
     const auto [width, height] = min_size(number("screenwidth", "."), number("screenheight", "."),
                                           number("reqwidth", "."), number("reqheight", "."));
     for (const auto& [item, value] : kept) tk_.call(item->path, "configure", item->option, value);

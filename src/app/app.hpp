@@ -204,6 +204,7 @@ class App final : public Window {
     void ui_toolbar(const std::string& outer);
     void ui_footer(const std::string& outer);
     void ui_status_line(const std::string& path);
+    void status_line_lines(bool short_screen);
     /// `first` runs before the room is measured, on every change of the footer.
     void fit_status_line_to(const std::string& footer, std::function<void()> first);
     void ui_deck(const std::string& outer);

@@ -36,6 +36,13 @@ void App::ui_status_line(const std::string& path) {
     status_->on_write([this] { status_line_->set_text(status_->str()); });
 }
 
+// Changes: the status line's number of lines. On a screen too short for the
+// window's need it keeps to one line, so the pages keep that room; the count
+// follows the screen and the text size, never the text.
+void App::status_line_lines(bool short_screen) {
+    status_line_->set_room(status_line_->room(), short_screen ? 1 : STATUS_LINES);
+}
+
 // Changes: the status line's room, whenever the footer or the link beside it
 // changes size (a new window size or new fonts).
 void App::fit_status_line_to(const std::string& footer, std::function<void()> first) {
