@@ -20,7 +20,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -195,32 +194,18 @@ bool composite_band(const Surface& src, Surface& dst, const Sampling& sampling, 
     return true;
 }
 
-// Threads kept for the bands of large images: the view enlarges a picture on
-// every paint, and starting threads for each took a third of the time.
-constexpr int kept_threads = 8;
-
 // Runs band(y0, y1) over row bands of a `rows`-row destination of `pixels`
-// pixels: one band per 2^15 pixels, at most four per kept thread, so that a
-// thread that wakes late finds the others have taken its share. A call made
-// while the threads are busy (from another thread, or from within a band) runs
-// its bands itself.
+// pixels, on the process's threads: one band per 2^15 pixels, at most four per
+// thread, so that a thread that wakes late finds the others have taken its share.
 template <class Band>
 void in_bands(long pixels, int rows, Band&& band) {
     constexpr long pixels_per_band = 1L << 15;
-    static threads::Pool pool(std::min(kept_threads, threads::usable_cpus()));
-    static std::mutex in_use;
-    const int bands = static_cast<int>(
-        std::clamp(pixels / pixels_per_band, 1L, 4L * pool.size()));
-    auto run = [&](int b) {
+    threads::Pool& pool = threads::shared_pool();
+    const int bands = static_cast<int>(std::clamp(pixels / pixels_per_band, 1L, 4L * pool.size()));
+    pool.run(bands, [&](int b) {
         band(static_cast<int>(static_cast<long>(rows) * b / bands),
              static_cast<int>(static_cast<long>(rows) * (b + 1) / bands));
-    };
-    std::unique_lock lock(in_use, std::try_to_lock);
-    if (bands == 1 || !lock.owns_lock()) {
-        for (int b = 0; b < bands; ++b) run(b);
-        return;
-    }
-    pool.run(bands, run);
+    });
 }
 
 // Pixman's convolution costs tens of nanoseconds a pixel, so large images are
