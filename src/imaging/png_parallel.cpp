@@ -45,7 +45,12 @@ class RawDeflate {
             throw std::bad_alloc();
         }
         // The bound covers a finished stream; a sync flush adds a few bytes more.
-        out_.resize(deflateBound(&zs_, expected) + 16);
+        try {
+            out_.resize(deflateBound(&zs_, expected) + 16);
+        } catch (...) {
+            deflateEnd(&zs_);  // no destructor runs for a constructor that throws
+            throw;
+        }
     }
     ~RawDeflate() { deflateEnd(&zs_); }
     RawDeflate(const RawDeflate&) = delete;
