@@ -7,7 +7,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <new>
 #include <vector>
 
@@ -108,17 +107,9 @@ void deflate_piece(const Image& image, int level, bool last, Piece& piece) {
 /// Deflates every piece, on up to `threads` of the process's threads taking pieces in
 /// turn; the first failure leaves the pieces not yet begun alone.
 void deflate_pieces(const Image& image, int level, int threads, std::vector<Piece>& pieces) {
-    std::atomic<std::size_t> next{0};
-    const int workers = std::min<int>(threads, static_cast<int>(pieces.size()));
-    threads::shared_pool().run(workers, [&](int) {
-        for (std::size_t i; (i = next.fetch_add(1)) < pieces.size();) {
-            try {
-                deflate_piece(image, level, i + 1 == pieces.size(), pieces[i]);
-            } catch (...) {
-                next = pieces.size();
-                throw;
-            }
-        }
+    const int n = static_cast<int>(pieces.size());
+    threads::shared_pool().run(n, threads, [&](int i) {
+        deflate_piece(image, level, i + 1 == n, pieces[static_cast<std::size_t>(i)]);
     });
 }
 

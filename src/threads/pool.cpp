@@ -89,11 +89,11 @@ void Pool::run_erased(int n, Call call, void* job) {
     Run** last = &first_;
     while (*last != nullptr) last = &(*last)->later;
     *last = &run;
-    if (n - 1 >= idle_) {
-        wake_.notify_all();
-    } else {
-        for (int i = 1; i < n; ++i) wake_.notify_one();
-    }
+    // All are woken at once, outside the lock: one call costs the caller less than one
+    // per helper wanted, and a helper that finds nothing left goes back to sleep.
+    lock.unlock();
+    wake_.notify_all();
+    lock.lock();
     // The caller takes jobs until none is left, so the run ends even when every
     // helper is busy elsewhere (another run, or the job that made this one).
     while (run.next < run.n) take(run, lock);
@@ -105,9 +105,7 @@ void Pool::run_erased(int n, Call call, void* job) {
 void Pool::serve() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        ++idle_;
         wake_.wait(lock, [&] { return stop_ || first_ != nullptr; });
-        --idle_;
         if (stop_) return;
         take(*first_, lock);
     }

@@ -3,6 +3,7 @@
 // renderer's passes, the view's enlargement): starting and ending threads twice
 // per render cost a drag a fifth of the worker's time.
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -45,6 +46,23 @@ class Pool {
             const_cast<std::remove_const_t<Fn>*>(&job));
     }
 
+    /// The same with at most `threads` of the pool's threads at work on it at once.
+    template <class Job>
+    void run(int n, int threads, Job&& job) {
+        if (threads >= n) return run(n, job);
+        std::atomic<int> next{0};
+        run(threads, [&](int) {
+            for (int i; (i = next++) < n;) {
+                try {
+                    job(i);
+                } catch (...) {
+                    next = n;  // the others take no more
+                    throw;
+                }
+            }
+        });
+    }
+
   private:
     using Call = void (*)(void*, int);
     struct Run;
@@ -57,7 +75,6 @@ class Pool {
     std::mutex mutex_;
     std::condition_variable wake_;
     Run* first_ = nullptr;  // runs with jobs not yet taken, oldest first
-    int idle_ = 0;          // helpers waiting for work
     bool stop_ = false;
     std::vector<std::thread> helpers_;
 };

@@ -46,6 +46,35 @@ TEST(Pool, RunsEndWithTheirJobs) {
     }
 }
 
+// A run bounded to fewer threads than jobs still runs every job once, never on more
+// threads at once than it allows, and ends with a job's exception.
+TEST(Pool, BoundedRunsKeepToTheirThreads) {
+    Pool pool(6);
+    for (const int threads : {1, 2, 4, 9}) {
+        std::vector<std::atomic<int>> hits(40);
+        std::atomic<int> at_work{0}, most{0};
+        pool.run(40, threads, [&](int i) {
+            const int now = ++at_work;
+            for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
+            }
+            for (int k = 0; k < 100; ++k) std::this_thread::yield();
+            ++hits[std::size_t(i)];
+            --at_work;
+        });
+        for (const auto& h : hits) EXPECT_EQ(h, 1) << threads << " threads";
+        EXPECT_LE(most, threads);
+    }
+    // On one thread the jobs run in turn, so the ones after the failure are seen skipped.
+    int ran = 0;
+    EXPECT_THROW(pool.run(40, 1,
+                          [&](int i) {
+                              ++ran;
+                              if (i == 5) throw std::runtime_error("sixth");
+                          }),
+                 std::runtime_error);
+    EXPECT_EQ(ran, 6);
+}
+
 // A job that throws, on the caller's thread or on a helper, ends the run with its
 // exception once every job that began has ended, and the next run finds the pool
 // whole.
