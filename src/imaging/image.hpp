@@ -81,7 +81,7 @@ std::vector<std::uint8_t> encode_png(const Image& image, int zlib_level = 6,
                                      PngFilter filter = PngFilter::Adaptive);
 
 /// PNG bytes of the image with unfiltered rows at the given zlib level, the rows
-/// deflated in pieces on up to `threads` threads (0: as many as the machine has,
+/// deflated in pieces on up to `threads` threads (0: as many as the process may use,
 /// at most 8). The same image and level always give the same bytes, whatever the
 /// number of threads.
 std::vector<std::uint8_t> encode_png_parallel(const Image& image, int zlib_level, int threads = 0);

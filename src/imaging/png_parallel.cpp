@@ -7,16 +7,13 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "imaging/codecs.hpp"
+#include "threads/pool.hpp"
 
 namespace imaging {
 
@@ -37,7 +34,6 @@ struct Piece {
     std::vector<std::uint8_t> deflated;
     uLong adler = 1;  ///< of the piece's raw bytes alone
     std::size_t raw_size = 0;
-    std::exception_ptr error;
 };
 
 /// A raw deflate stream into a growing buffer.
@@ -48,7 +44,12 @@ class RawDeflate {
             throw std::bad_alloc();
         }
         // The bound covers a finished stream; a sync flush adds a few bytes more.
-        out_.resize(deflateBound(&zs_, expected) + 16);
+        try {
+            out_.resize(deflateBound(&zs_, expected) + 16);
+        } catch (...) {
+            deflateEnd(&zs_);  // no destructor runs for a constructor that throws
+            throw;
+        }
     }
     ~RawDeflate() { deflateEnd(&zs_); }
     RawDeflate(const RawDeflate&) = delete;
@@ -103,31 +104,13 @@ void deflate_piece(const Image& image, int level, bool last, Piece& piece) {
     stream.close();
 }
 
-/// Deflates every piece, on up to `threads` threads taking pieces in turn.
+/// Deflates every piece, on up to `threads` of the process's threads taking pieces in
+/// turn; the first failure leaves the pieces not yet begun alone.
 void deflate_pieces(const Image& image, int level, int threads, std::vector<Piece>& pieces) {
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < pieces.size();) {
-            try {
-                deflate_piece(image, level, i + 1 == pieces.size(), pieces[i]);
-            } catch (...) {
-                pieces[i].error = std::current_exception();
-            }
-        }
-    };
-    const int wanted = std::min<int>(threads, static_cast<int>(pieces.size())) - 1;
-    std::vector<std::thread> helpers;
-    helpers.reserve(static_cast<std::size_t>(std::max(0, wanted)));
-    try {
-        for (int t = 0; t < wanted; ++t) helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-        // Fewer threads only make it slower: the pieces are the same.
-    }
-    work();
-    for (std::thread& t : helpers) t.join();
-    for (const Piece& p : pieces) {
-        if (p.error) std::rethrow_exception(p.error);
-    }
+    const int n = static_cast<int>(pieces.size());
+    threads::shared_pool().run(n, threads, [&](int i) {
+        deflate_piece(image, level, i + 1 == n, pieces[static_cast<std::size_t>(i)]);
+    });
 }
 
 void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
@@ -168,10 +151,7 @@ std::vector<std::uint8_t> encode_png_parallel(const Image& image, int zlib_level
         p.y0 = y;
         p.y1 = std::min(image.height, y + rows_per_piece);
     }
-    if (threads <= 0) {
-        threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u,
-                                              static_cast<unsigned>(MAX_THREADS)));
-    }
+    if (threads <= 0) threads = std::min(threads::usable_cpus(), MAX_THREADS);
     deflate_pieces(image, zlib_level, threads, pieces);
 
     std::vector<std::uint8_t> stream;

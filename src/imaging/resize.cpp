@@ -20,7 +20,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -195,32 +194,22 @@ bool composite_band(const Surface& src, Surface& dst, const Sampling& sampling, 
     return true;
 }
 
-// Threads kept for the bands of large images: the view enlarges a picture on
-// every paint, and starting threads for each took a third of the time.
-constexpr int kept_threads = 8;
+// Threads at work on the bands of one image: the view enlarges a picture on every
+// paint, and beyond this more threads mostly mean more of them to wait for.
+constexpr int band_threads = 8;
 
 // Runs band(y0, y1) over row bands of a `rows`-row destination of `pixels`
-// pixels: one band per 2^15 pixels, at most four per kept thread, so that a
-// thread that wakes late finds the others have taken its share. A call made
-// while the threads are busy (from another thread, or from within a band) runs
-// its bands itself.
+// pixels, on the process's threads: one band per 2^15 pixels, at most four per
+// thread, so that a thread that wakes late finds the others have taken its share.
 template <class Band>
 void in_bands(long pixels, int rows, Band&& band) {
     constexpr long pixels_per_band = 1L << 15;
-    static threads::Pool pool(std::min(kept_threads, threads::usable_cpus()));
-    static std::mutex in_use;
-    const int bands = static_cast<int>(
-        std::clamp(pixels / pixels_per_band, 1L, 4L * pool.size()));
-    auto run = [&](int b) {
+    const int workers = std::min(band_threads, threads::shared_pool().size());
+    const int bands = static_cast<int>(std::clamp(pixels / pixels_per_band, 1L, 4L * workers));
+    threads::shared_pool().run(bands, workers, [&](int b) {
         band(static_cast<int>(static_cast<long>(rows) * b / bands),
              static_cast<int>(static_cast<long>(rows) * (b + 1) / bands));
-    };
-    std::unique_lock lock(in_use, std::try_to_lock);
-    if (bands == 1 || !lock.owns_lock()) {
-        for (int b = 0; b < bands; ++b) run(b);
-        return;
-    }
-    pool.run(bands, run);
+    });
 }
 
 // Pixman's convolution costs tens of nanoseconds a pixel, so large images are
@@ -407,7 +396,8 @@ void mix_words_across(std::uint32_t* out, const std::uint32_t* padded, const Wor
         __m128i pair = _mm_unpacklo_epi8(
             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(padded + taps.start[at])), zero);
         pair = _mm_unpacklo_epi16(pair, _mm_srli_si128(pair, 8));
-        const __m128i sum = _mm_madd_epi16(pair, _mm_set1_epi32(static_cast<int>(taps.weights[at])));
+        const __m128i sum =
+            _mm_madd_epi16(pair, _mm_set1_epi32(static_cast<int>(taps.weights[at])));
         return _mm_srli_epi32(_mm_add_epi32(sum, round), 9);
     };
     for (; k + 2 <= n; k += 2) {
@@ -524,7 +514,8 @@ Image convolve_bilinear(const Image& image, const AxisTaps& cols, const AxisTaps
             for (int ch = 0; ch < c; ++ch) {
                 std::int32_t sum = 0;
                 for (int j = 0; j < cols.width; ++j)
-                    sum += std::int32_t{row[static_cast<std::size_t>(index[j]) * c + ch]} * weight[j];
+                    sum +=
+                        std::int32_t{row[static_cast<std::size_t>(index[j]) * c + ch]} * weight[j];
                 out[static_cast<std::size_t>(k) * c + ch] = to_level(sum);
             }
         }
@@ -661,7 +652,8 @@ Image resize_window(const Image& image, int w, int h, const Box& window, Filter 
 void resize_xrgb(const Image& image, int w, int h, std::uint32_t* out, std::ptrdiff_t stride) {
     check_resize(image, w, h);
     if (image.channels == 4) throw ImageError("cannot resize an RGBA image to x8r8g8b8 words");
-    if (stride < w) throw ImageError(fmt::format("rows of {} words cannot hold {} pixels", stride, w));
+    if (stride < w)
+        throw ImageError(fmt::format("rows of {} words cannot hold {} pixels", stride, w));
     const auto row = [&](int y) { return out + static_cast<std::ptrdiff_t>(y) * stride; };
     const auto copy = [&](const Image& pixels) {
         for (int y = 0; y < h; ++y) row_to_words(row(y), pixels.row(y), w, pixels.channels, 0);

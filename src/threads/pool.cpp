@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <exception>
 #include <system_error>
 
 namespace threads {
@@ -13,6 +14,19 @@ int usable_cpus() {
     if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
     return std::max(1, int(std::thread::hardware_concurrency()));
 }
+
+// One call of run, on its caller's stack; every field is guarded by the pool's mutex.
+struct Pool::Run {
+    Run(Call c, void* j, int count) : call(c), job(j), n(count) {}
+    const Call call;
+    void* const job;
+    const int n;
+    int next = 0;    // the next job to take
+    int active = 0;  // jobs taken and not yet ended
+    std::exception_ptr error;
+    std::condition_variable ended;
+    Run* later = nullptr;  // the next run in the queue
+};
 
 Pool::Pool(int threads) {
     helpers_.reserve(std::size_t(std::max(threads - 1, 0)));
@@ -30,22 +44,38 @@ Pool::~Pool() {
         const std::lock_guard lock(mutex_);
         stop_ = true;
     }
-    start_.notify_all();
+    wake_.notify_all();
     for (std::thread& t : helpers_) t.join();
 }
 
-void Pool::work() {
-    std::unique_lock lock(mutex_);
-    while (next_ < jobs_) {
-        const int i = next_++;
-        ++active_;
-        const Call call = call_;
-        void* const job = job_;
-        lock.unlock();
-        call(job, i);
-        lock.lock();
-        if (--active_ == 0 && next_ >= jobs_) done_.notify_all();
+void Pool::unqueue(Run& run) {
+    Run** at = &first_;
+    while (*at != &run) at = &(*at)->later;
+    *at = run.later;
+}
+
+void Pool::take(Run& run, std::unique_lock<std::mutex>& lock) {
+    const int i = run.next++;
+    ++run.active;
+    if (run.next == run.n) unqueue(run);
+    lock.unlock();
+    std::exception_ptr error;
+    try {
+        run.call(run.job, i);
+    } catch (...) {
+        error = std::current_exception();
     }
+    lock.lock();
+    --run.active;
+    if (error && !run.error) {
+        run.error = std::move(error);
+        if (run.next < run.n) {
+            run.next = run.n;
+            unqueue(run);
+        }
+    }
+    // Notified under the lock: once the caller sees no job active, it may end the run.
+    if (run.active == 0 && run.next == run.n) run.ended.notify_one();
 }
 
 void Pool::run_erased(int n, Call call, void* job) {
@@ -54,34 +84,36 @@ void Pool::run_erased(int n, Call call, void* job) {
         for (int i = 0; i < n; ++i) call(job, i);
         return;
     }
-    {
-        const std::lock_guard lock(mutex_);
-        call_ = call;
-        job_ = job;
-        jobs_ = n;
-        next_ = 0;
-        ++round_;
-    }
-    start_.notify_all();
-    work();
+    Run run{call, job, n};
     std::unique_lock lock(mutex_);
-    done_.wait(lock, [&] { return active_ == 0; });
-    // Helpers that wake from now on find nothing of this run.
-    jobs_ = 0;
-    next_ = 0;
+    Run** last = &first_;
+    while (*last != nullptr) last = &(*last)->later;
+    *last = &run;
+    // All are woken at once, outside the lock: one call costs the caller less than one
+    // per helper wanted, and a helper that finds nothing left goes back to sleep.
+    lock.unlock();
+    wake_.notify_all();
+    lock.lock();
+    // The caller takes jobs until none is left, so the run ends even when every
+    // helper is busy elsewhere (another run, or the job that made this one).
+    while (run.next < run.n) take(run, lock);
+    run.ended.wait(lock, [&] { return run.active == 0; });
+    lock.unlock();
+    if (run.error) std::rethrow_exception(run.error);
 }
 
 void Pool::serve() {
-    std::uint64_t seen = 0;
+    std::unique_lock lock(mutex_);
     for (;;) {
-        {
-            std::unique_lock lock(mutex_);
-            start_.wait(lock, [&] { return stop_ || round_ != seen; });
-            if (stop_) return;
-            seen = round_;
-        }
-        work();
+        wake_.wait(lock, [&] { return stop_ || first_ != nullptr; });
+        if (stop_) return;
+        take(*first_, lock);
     }
+}
+
+Pool& shared_pool() {
+    static Pool pool(usable_cpus());
+    return pool;
 }
 
 }  // namespace threads

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "threads/pool.hpp"
 #include "view/cpu_viewer/scan.hpp"
 
 namespace cpu_viewer {
@@ -364,11 +365,11 @@ void check_size(const Buffers& buffers) {
     }
 }
 
-// The parts on `workers` threads of `pool` (at most its size); one worker is the plain
+// The parts on `workers` threads of the process's pool; one worker is the plain
 // single-thread path.
 void draw(Buffers& buffers, std::span<const PartInput> parts, Mode mode, Rgb ink, Rgb bg,
-          threads::Pool* pool, int workers) {
-    if (workers == 1 || pool == nullptr) {
+          int workers) {
+    if (workers == 1) {
         for (const PartInput& p : parts) {
             const Context c{buffers, p.part, p.projected, p.shade, ink, bg};
             rasterise_part_band(c, mode, 0, buffers.h, AllFaces{p.part.faces});
@@ -382,7 +383,8 @@ void draw(Buffers& buffers, std::span<const PartInput> parts, Mode mode, Rgb ink
     // sees the same faces in the same order as on one thread, and only the thread that
     // draws a band writes to its rows. A model covers some rows far more densely than
     // others, so there are several bands per thread. A thread the system starts late
-    // finds the work taken and holds no one back.
+    // finds the work taken and holds no one back. A chunk that fails (its bins run out of
+    // memory) ends the wait of the others, and the pool hands its exception on.
     const int bands = std::min(buffers.h, workers * BANDS_PER_THREAD);
     const int np = int(parts.size());
     std::vector<std::vector<Face>> bins(std::size_t(workers) * np * bands);
@@ -392,12 +394,21 @@ void draw(Buffers& buffers, std::span<const PartInput> parts, Mode mode, Rgb ink
                   band_of_row.begin() + scan::band_start(b + 1, bands, buffers.h), b);
     }
     std::atomic<int> next_chunk{0}, sorted{0}, next_band{0};
-    pool->run(workers, [&](int) {
+    std::atomic<bool> failed{false};
+    threads::shared_pool().run(workers, [&](int) {
         for (int t = next_chunk++; t < workers; t = next_chunk++) {
-            bin_chunk(bins, parts, t, workers, bands, band_of_row, buffers.w, buffers.h);
+            try {
+                bin_chunk(bins, parts, t, workers, bands, band_of_row, buffers.w, buffers.h);
+            } catch (...) {
+                failed = true;
+                throw;
+            }
             sorted.fetch_add(1, std::memory_order_release);
         }
-        while (sorted.load(std::memory_order_acquire) < workers) std::this_thread::yield();
+        while (sorted.load(std::memory_order_acquire) < workers) {
+            if (failed) return;
+            std::this_thread::yield();
+        }
         for (int b = next_band++; b < bands; b = next_band++) {
             const int y_lo = scan::band_start(b, bands, buffers.h);
             const int y_hi = scan::band_start(b + 1, bands, buffers.h);
@@ -416,16 +427,7 @@ void draw(Buffers& buffers, std::span<const PartInput> parts, Mode mode, Rgb ink
 void rasterise(Buffers& buffers, std::span<const PartInput> parts, Mode mode, Rgb ink, Rgb bg,
                int threads) {
     check_size(buffers);
-    const int workers = scan::band_count(threads, buffers.h);
-    if (workers == 1) return draw(buffers, parts, mode, ink, bg, nullptr, 1);
-    threads::Pool pool(workers);
-    draw(buffers, parts, mode, ink, bg, &pool, std::min(workers, pool.size()));
-}
-
-void rasterise(Buffers& buffers, std::span<const PartInput> parts, Mode mode, Rgb ink, Rgb bg,
-               threads::Pool& pool) {
-    check_size(buffers);
-    draw(buffers, parts, mode, ink, bg, &pool, std::clamp(pool.size(), 1, std::max(buffers.h, 1)));
+    draw(buffers, parts, mode, ink, bg, scan::band_count(threads, buffers.h));
 }
 
 void rasterise(Buffers& buffers, const MeshPart& part, std::span<const Vec3f> projected,

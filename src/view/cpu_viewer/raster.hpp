@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "view/cpu_viewer/mesh.hpp"
-#include "threads/pool.hpp"
 
 namespace cpu_viewer {
 
@@ -37,8 +36,8 @@ void draw_line(Buffers& buffers, float x0, float y0, float x1, float y1, Rgb col
 /// degenerate faces skipped) whose depth is >= the buffer's are drawn; the greatest depth
 /// wins, the later face at equal depth. `projected` and `shade` hold one entry per vertex.
 /// `threads` > 1 splits the image into row bands that each thread owns whole; 1 is the
-/// plain reference path; 0 uses the hardware threads, at most 8. Every count gives the
-/// same image.
+/// plain reference path; 0 uses the CPUs the process may run on, at most 8. Every count
+/// gives the same image.
 void rasterise(Buffers& buffers, const MeshPart& part, std::span<const Vec3f> projected,
                std::span<const float> shade, Mode mode, Rgb ink, Rgb bg, int threads = 1);
 
@@ -53,8 +52,5 @@ struct PartInput {
 /// would, with one set of threads for all of them.
 void rasterise(Buffers& buffers, std::span<const PartInput> parts, Mode mode, Rgb ink, Rgb bg,
                int threads = 1);
-/// The same on the threads of `pool`, all of them (one: the plain path).
-void rasterise(Buffers& buffers, std::span<const PartInput> parts, Mode mode, Rgb ink, Rgb bg,
-               threads::Pool& pool);
 
 }  // namespace cpu_viewer

@@ -11,8 +11,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "view/cpu_viewer/mesh.hpp"
 #include "threads/pool.hpp"
+#include "view/cpu_viewer/mesh.hpp"
 
 namespace cpu_viewer::scan {
 
@@ -285,23 +285,17 @@ inline int band_start(int i, int n, int h) {
     return int(chunk_start(i, n, h));
 }
 
-/// Runs job(i) for i in [0, n) on threads made for this call, one of them the calling
-/// thread.
-template <class Job>
-inline void in_parallel(int n, Job&& job) {
-    threads::Pool pool(n);
-    pool.run(n, job);
-}
-
-/// Runs band(y_lo, y_hi) over `bands` row bands that split [0, h); a single band runs on
-/// the calling thread alone, which is the plain single-thread path.
+/// Runs band(y_lo, y_hi) over `bands` row bands that split [0, h), on the process's
+/// threads; a single band runs on the calling thread alone, which is the plain
+/// single-thread path.
 template <class Band>
 inline void in_bands(int bands, int h, Band&& band) {
     if (bands <= 1) {
         band(0, h);
         return;
     }
-    in_parallel(bands, [&](int i) { band(band_start(i, bands, h), band_start(i + 1, bands, h)); });
+    threads::shared_pool().run(
+        bands, [&](int i) { band(band_start(i, bands, h), band_start(i + 1, bands, h)); });
 }
 
 }  // namespace cpu_viewer::scan

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "threads/pool.hpp"
 #include "view/cpu_viewer/camera.hpp"
 #include "view/cpu_viewer/raster.hpp"
 #include "view/cpu_viewer/scan.hpp"
@@ -65,7 +66,7 @@ constexpr long SMALL_PICTURE = 1L << 16;
 Viewer::Viewer(const analysis_core::Core& core, int threads)
     : core_(core),
       threads_(threads),
-      pool_(scan::band_count(threads, std::numeric_limits<int>::max())) {}
+      workers_(scan::band_count(threads, std::numeric_limits<int>::max())) {}
 
 void Viewer::load(const std::string& new_code) {
     if (code && *code == new_code) return;
@@ -112,8 +113,8 @@ Rendered Viewer::render(const std::string& model, const std::string& mode_text, 
     }
     const bool small = threads_ <= 0 && long(view.w) * view.h < SMALL_PICTURE;
     // Each vertex is projected and shaded on its own, so threads may share the work.
-    const int chunks = small ? 1 : pool_.size();
-    pool_.run(chunks, [&](int t) {
+    const int chunks = small ? 1 : workers_;
+    threads::shared_pool().run(chunks, [&](int t) {
         for (std::size_t p = 0; p < parts.size(); ++p) {
             const std::size_t n = parts[p].vertices.size();
             const std::size_t begin = scan::chunk_start(t, chunks, n);
@@ -123,11 +124,7 @@ Rendered Viewer::render(const std::string& model, const std::string& mode_text, 
             shade_into(parts[p], light, begin, std::min(end, shades_[p].size()), shades_[p]);
         }
     });
-    if (small || pool_.size() == 1) {
-        rasterise(buf, inputs, mode, colours.ink, colours.bg, 1);
-    } else {
-        rasterise(buf, inputs, mode, colours.ink, colours.bg, pool_);
-    }
+    rasterise(buf, inputs, mode, colours.ink, colours.bg, small ? 1 : workers_);
 
     Rendered out;
     out.image.width = view.w;

@@ -8,7 +8,6 @@
 
 #include "analysis_core/core.hpp"
 #include "imaging/image.hpp"
-#include "threads/pool.hpp"
 #include "view/cpu_viewer/mesh.hpp"
 
 namespace cpu_viewer {
@@ -23,8 +22,8 @@ struct Rendered {
 class Viewer {
   public:
     /// A viewer with no model loaded; `threads` as for `rasterise` (1 = reference path).
-    /// Its threads are made here and kept; with 0 (the CPUs the process may run on) a
-    /// small picture is drawn on one thread, where starting the others costs more than
+    /// It works on the process's threads; with 0 (the CPUs the process may run on) a
+    /// small picture is drawn on one thread, where waking the others costs more than
     /// they save.
     explicit Viewer(const analysis_core::Core& core, int threads = 0);
 
@@ -53,7 +52,7 @@ class Viewer {
   private:
     const analysis_core::Core& core_;
     int threads_;
-    threads::Pool pool_;
+    int workers_;  // threads that share a render
     // Per-vertex screen positions and shades of the last render, kept so that the next
     // one reuses their memory.
     std::vector<std::vector<Vec3f>> projected_;
