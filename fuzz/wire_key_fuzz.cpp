@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const render_async::RenderKey key = wire::key_of(fields);
         const int w = key.dark ? 4 : 2;
         return render_async::Picture{std::vector<std::uint8_t>(std::size_t(w) * 2 * 3, 7), w, 2,
-                                     key.scale};
+                                     key.scale, std::nullopt};
     };
     (void)render_async::serve_keys(in.get(), out.get(), serve, -1, pictures);
     return 0;
