@@ -9,6 +9,7 @@
 
 #include "analysis_core/core.hpp"
 #include "fixture.hpp"
+#include "shared/export_keys.hpp"
 
 namespace {
 
@@ -103,7 +104,7 @@ TEST_F(CoreTest, CalculateFillsTheRecord) {
     EXPECT_EQ(r.force_n, q * 0.8 * 1.9);
     EXPECT_EQ(r.force_low_n, r.force_n);
     EXPECT_EQ(r.force_high_n, r.force_n);
-    EXPECT_EQ(r.force_lbf, q * 0.8 * 1.9 * N_TO_LBF);
+    EXPECT_NEAR(r.force_lbf, 4.0973323351103, 1e-12);
     EXPECT_EQ(r.withers_target_m, 1.25);
     EXPECT_EQ(r.raster_pixels, 512);
     EXPECT_EQ(r.method,
@@ -123,8 +124,8 @@ TEST_F(CoreTest, CalculateScalesAreasAndLengths) {
     EXPECT_EQ(r.dimensions_m, dims);
     EXPECT_EQ(r.cd_low, 0.5);
     EXPECT_EQ(r.cd_high, 1.5);
-    EXPECT_EQ(r.force_low_n, r.dynamic_pressure_pa * 0.5 * *r.area_m2);
-    EXPECT_EQ(r.force_high_n, r.dynamic_pressure_pa * 1.5 * *r.area_m2);
+    EXPECT_NEAR(r.force_low_n, 153.880466432, 1e-10);
+    EXPECT_NEAR(r.force_high_n, 461.641399296, 1e-10);
     EXPECT_EQ(core.calculate("BB", ConditionArgs{20, 92.5, 1.0, 1.0, 2.0, 0.5, 1.5}), r);
 }
 
@@ -358,36 +359,8 @@ TEST(Calculate, DimensionsKeepTheirStoredOrder) {
 TEST_F(CoreTest, RecordKeysInOrderWithMotion) {
     ordered_json record = to_json(core.calculate("AA", 0, std::nullopt, 1.2, 0.8, 1.0));
     append_motion(record, Motion{0.0, false, 0.0, std::nullopt, std::nullopt});
-    const char* keys[] = {"code",
-                          "subject",
-                          "obj_path",
-                          "sha256_obj",
-                          "angle_deg",
-                          "relative_wind_mph",
-                          "rho_kg_m3",
-                          "assumed_cd",
-                          "cd_low",
-                          "cd_high",
-                          "scale",
-                          "area_m2",
-                          "front_m2",
-                          "broadside_m2",
-                          "dynamic_pressure_pa",
-                          "force_n",
-                          "force_low_n",
-                          "force_high_n",
-                          "force_lbf",
-                          "withers_target_m",
-                          "dimensions_m",
-                          "raster_pixels",
-                          "method",
-                          "caution",
-                          "ambient_wind_mph",
-                          "motion_enabled",
-                          "animal_speed_mph",
-                          "animal_heading_deg",
-                          "ambient_from_deg"};
-    ASSERT_EQ(record.size(), std::size(keys));
+    const std::vector<std::string>& keys = qv_testing::export_keys();
+    ASSERT_EQ(record.size(), keys.size());
     std::size_t i = 0;
     for (auto it = record.begin(); it != record.end(); ++it, ++i) EXPECT_EQ(it.key(), keys[i]);
     EXPECT_TRUE(record["angle_deg"].is_null());

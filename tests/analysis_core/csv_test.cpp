@@ -1,12 +1,10 @@
-#include <csignal>
-
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "analysis_core/core.hpp"
 #include "fixture.hpp"
+#include "shared/file_size_limit.hpp"
 
 namespace {
 
@@ -124,21 +122,16 @@ TEST(ExportCsv, FailedWriteLeavesTheOldFileAndNoTemporary) {
     TempFolder t;
     const fs::path path = t.path() / "target.csv";
     fixture::write_text(path, "before");
-    // A file size limit makes the write fail part way, as a full disk would.
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     bool failed = false;
-    try {
-        export_csv(path, {ordered_json{{"a", std::string(1 << 16, 'x')}}});
-    } catch (const FileError& e) {
-        failed = std::string(e.what()).starts_with("Cannot write " + path.string() + ": ");
+    {
+        const qv_testing::FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.set());
+        try {
+            export_csv(path, {ordered_json{{"a", std::string(1 << 16, 'x')}}});
+        } catch (const FileError& e) {
+            failed = std::string(e.what()).starts_with("Cannot write " + path.string() + ": ");
+        }
     }
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, old_handler);
     EXPECT_TRUE(failed);
     EXPECT_EQ(read_text(path), "before");
     EXPECT_EQ(std::distance(fs::directory_iterator(t.path()), fs::directory_iterator()), 1);

@@ -11,32 +11,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "shared/temp_dir.hpp"
+
 namespace fixture {
 
 namespace fs = std::filesystem;
 using nlohmann::ordered_json;
 using Entries = std::vector<ordered_json>;
 
-/// A new empty folder, removed by its owner.
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern = (fs::path(testing::TempDir()) / "qv_core_XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
+using TempFolder = qv_testing::TempDir;
 
 inline void write_text(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());

@@ -9,6 +9,7 @@
 #include "app/prefs.hpp"
 #include "fixture.hpp"
 #include "lifecycle_helpers.hpp"
+#include "shared/export_keys.hpp"
 
 namespace app_test {
 namespace {
@@ -45,36 +46,7 @@ class ExportText : public ::testing::Test {
 
 TEST_F(ExportText, TwentyNineKeysInOrderIndentedWithoutFinalLineEnd) {
     const std::string text = app::result_json(shown(*core, 15, 90, {15, false, 0, {}, {}}));
-    const std::vector<std::string> expected{"code",
-                                            "subject",
-                                            "obj_path",
-                                            "sha256_obj",
-                                            "angle_deg",
-                                            "relative_wind_mph",
-                                            "rho_kg_m3",
-                                            "assumed_cd",
-                                            "cd_low",
-                                            "cd_high",
-                                            "scale",
-                                            "area_m2",
-                                            "front_m2",
-                                            "broadside_m2",
-                                            "dynamic_pressure_pa",
-                                            "force_n",
-                                            "force_low_n",
-                                            "force_high_n",
-                                            "force_lbf",
-                                            "withers_target_m",
-                                            "dimensions_m",
-                                            "raster_pixels",
-                                            "method",
-                                            "caution",
-                                            "ambient_wind_mph",
-                                            "motion_enabled",
-                                            "animal_speed_mph",
-                                            "animal_heading_deg",
-                                            "ambient_from_deg"};
-    EXPECT_EQ(keys_of(text), expected);
+    EXPECT_EQ(keys_of(text), qv_testing::export_keys());
     EXPECT_EQ(text.rfind("{\n  \"code\": \"AA\",\n  \"subject\": \"Alpha cow\",\n", 0), 0u) << text;
     EXPECT_NE(text.find("\n  \"dimensions_m\": {\n    \"x_length\": "), std::string::npos) << text;
     EXPECT_NE(text.find("\n  \"motion_enabled\": false,\n"), std::string::npos);

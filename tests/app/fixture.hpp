@@ -17,28 +17,14 @@
 #include "analysis_core/core.hpp"
 #include "app/app.hpp"
 #include "imaging/image.hpp"
+#include "shared/temp_dir.hpp"
 #include "tk/interp.hpp"
 
 namespace app_test {
 
 using namespace std::chrono_literals;
 
-/// A temporary folder, removed with its contents.
-class TempDir {
-  public:
-    TempDir() {
-        char name[] = "/tmp/qv_app_test_XXXXXX";
-        path_ = mkdtemp(name);
-    }
-    ~TempDir() {
-        std::error_code error;
-        std::filesystem::remove_all(path_, error);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
+using qv_testing::TempDir;
 
 inline void write_file(const std::filesystem::path& file, const std::string& text) {
     std::filesystem::create_directories(file.parent_path());

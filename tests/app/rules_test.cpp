@@ -87,24 +87,33 @@ TEST(ConditionArgs, SwitchedOffFeaturesAreNotRead) {
 
     in.motion = true;
     EXPECT_NE(failure(in), "");
-    in.walking = in.heading = in.bearing = "0";
-    in.bearing = "400";
-    EXPECT_EQ(failure(in), "Wind bearing: enter 0–360.");
-    in.bearing = "90";
-    in.walking = "101";
-    EXPECT_EQ(failure(in), "Animal speed: enter 0–100.");
-    in.walking = "0";
-    in.heading = "361";
-    EXPECT_EQ(failure(in), "Animal heading: enter 0–360.");
-    in.heading = "0";
+    in = start_inputs();
     in.sensitivity = true;
+    in.low = in.high = "abc";
     EXPECT_NE(failure(in), "");
-    in.low = "0";
-    in.high = "1";
-    EXPECT_EQ(failure(in), "Low Cd: enter 0.01–3.");
-    in.low = "0.5";
-    in.high = "4";
-    EXPECT_EQ(failure(in), "High Cd: enter 0.01–3.");
+
+    // Once switched on, each feature's inputs are checked with their labels.
+    struct Case {
+        bool sensitivity;
+        std::string ExploreInputs::*field;
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {false, &ExploreInputs::bearing, "400", "Wind bearing: enter 0–360."},
+        {false, &ExploreInputs::walking, "101", "Animal speed: enter 0–100."},
+        {false, &ExploreInputs::heading, "361", "Animal heading: enter 0–360."},
+        {true, &ExploreInputs::low, "0", "Low Cd: enter 0.01–3."},
+        {true, &ExploreInputs::high, "4", "High Cd: enter 0.01–3."},
+    };
+    for (const auto& c : cases) {
+        in = start_inputs();
+        in.motion = true;
+        in.sensitivity = c.sensitivity;
+        if (!c.sensitivity) in.low = in.high = "abc";
+        in.*c.field = c.text;
+        EXPECT_EQ(failure(in), c.message) << c.text;
+    }
 }
 
 TEST(ConditionArgs, MotionGivesTheRelativeWindAndInvalidAngleStillFails) {

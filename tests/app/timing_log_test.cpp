@@ -15,6 +15,7 @@
 #include "app/constants.hpp"
 #include "app/timing_log.hpp"
 #include "lifecycle_helpers.hpp"
+#include "shared/temp_dir.hpp"
 
 namespace {
 
@@ -22,20 +23,12 @@ namespace fs = std::filesystem;
 
 class TimingLogFiles : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char name[] = "/tmp/qv_timing_log_XXXXXX";
-        dir = mkdtemp(name);
-    }
-    void TearDown() override {
-        std::error_code error;
-        fs::permissions(dir, fs::perms::all, error);
-        fs::remove_all(dir, error);
-    }
     std::string read(const fs::path& file) {
         std::ifstream in(file, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    fs::path dir;
+    qv_testing::TempDir temp;
+    fs::path dir = temp.path();
 };
 
 TEST(TimingLine, LocalTimeVersionAndMessage) {

@@ -13,6 +13,7 @@
 
 #include "compare/capture.hpp"
 #include "imaging/image.hpp"
+#include "shared/temp_dir.hpp"
 
 namespace fixture {
 
@@ -32,26 +33,7 @@ inline std::vector<Model> three() {
             {"CC", "Gamma goat", 0.5, 0.8, 0.7}};
 }
 
-/// A fresh temporary folder, removed with the object.
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "qv-compare-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
+using qv_testing::TempDir;
 
 inline std::string mask_name(const std::string& code, int angle) {
     return code + "_" + std::to_string(angle) + ".png";

@@ -1,7 +1,7 @@
 #pragma once
 // The shared temporary folder, and one-line file fixtures.
 
-#include "imaging/temp_dir.hpp"
+#include "shared/temp_dir.hpp"
 
 #include <filesystem>
 #include <fstream>
@@ -10,7 +10,7 @@
 
 namespace fileio::testing {
 
-using imaging::testing::TempDir;
+using qv_testing::TempDir;
 
 inline void put(const std::filesystem::path& path, const std::string& text) {
     std::filesystem::create_directories(path.parent_path());

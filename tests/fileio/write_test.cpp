@@ -6,13 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
 #include "fileio/fileio.hpp"
 #include "fileio/temp_dir.hpp"
+#include "shared/file_size_limit.hpp"
 
 namespace fileio {
 namespace {
@@ -52,9 +53,8 @@ std::string replace_in_child(const fs::path& path, const std::string& bytes, Lim
             message = "cannot drop privileges";
         if (limits.without_overrides && ::geteuid() == 0 && !drop_overrides())
             message = "cannot drop the override capabilities";
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small{limits.file_size, limits.file_size};
-        if (limits.file_size != RLIM_INFINITY && ::setrlimit(RLIMIT_FSIZE, &small) != 0)
+        std::optional<qv_testing::FileSizeLimit> limit;
+        if (limits.file_size != RLIM_INFINITY && !limit.emplace(limits.file_size).set())
             message = "cannot set the file size limit";
         if (message.empty()) {
             try {

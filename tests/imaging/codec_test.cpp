@@ -1,7 +1,5 @@
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -17,13 +15,14 @@
 
 #include "imaging/image.hpp"
 #include "imaging/png_fixture.hpp"
-#include "imaging/temp_dir.hpp"
+#include "shared/file_size_limit.hpp"
+#include "shared/temp_dir.hpp"
 
 namespace imaging {
 namespace {
 
+using qv_testing::TempDir;
 using testing::PngLayout;
-using testing::TempDir;
 
 std::vector<std::uint8_t> file_bytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -371,22 +370,17 @@ TEST(WriteFileAtomic, FailedWriteThrowsAndKeepsTheOldFile) {
     const std::vector<std::uint8_t> old(100, 3);
     write_file_atomic(path, old);
 
-    // A file size limit makes the write itself fail part way, even for root.
-    const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit previous{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-    rlimit small = previous;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     bool threw = false;
-    try {
-        write_file_atomic(path, std::vector<std::uint8_t>(10000, 1));
-    } catch (const ImageError& e) {
-        threw = true;
-        EXPECT_NE(std::string(e.what()).find("chart.png"), std::string::npos) << e.what();
+    {
+        const qv_testing::FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.set());
+        try {
+            write_file_atomic(path, std::vector<std::uint8_t>(10000, 1));
+        } catch (const ImageError& e) {
+            threw = true;
+            EXPECT_NE(std::string(e.what()).find("chart.png"), std::string::npos) << e.what();
+        }
     }
-    ::setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previous_handler);
 
     EXPECT_TRUE(threw);
     EXPECT_EQ(file_bytes(path), old);

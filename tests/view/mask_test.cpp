@@ -9,7 +9,7 @@
 
 #include "fileio/fileio.hpp"
 
-#include "imaging/temp_dir.hpp"
+#include "shared/temp_dir.hpp"
 #include "view/mask_fixture.hpp"
 
 namespace view {
@@ -32,7 +32,7 @@ TEST(LoadMask, CropsToTheSilhouetteAndFitsWithin512) {
         {"no silhouette stays whole", Image(30, 20, 1), {30, 20}},
         {"large and empty is still reduced", Image(1024, 600, 1), {512, 300}},
     };
-    imaging::testing::TempDir dir;
+    qv_testing::TempDir dir;
     for (const auto& c : cases) {
         write_mask(dir.path(), "m.png", c.file);
         const Image mask = load_mask(dir.path() / "projections" / "m.png");
@@ -42,7 +42,7 @@ TEST(LoadMask, CropsToTheSilhouetteAndFitsWithin512) {
 }
 
 TEST(LoadMask, ConvertsColourToGreyAndKeepsPartialCoverage) {
-    imaging::testing::TempDir dir;
+    qv_testing::TempDir dir;
     Image rgb(4, 1, 3);
     rgb.pixels = {0, 0, 0, 255, 0, 0, 10, 10, 10, 0, 0, 0};
     write_mask(dir.path(), "rgb.png", rgb);
@@ -106,7 +106,7 @@ void write_flat_png(const std::filesystem::path& path, std::uint32_t w, std::uin
 TEST(LoadMask, RefusesMasksFarLargerThanTheIndexRasters) {
     EXPECT_EQ(mask_side_limit(1024), 2112);
     EXPECT_EQ(mask_side_limit(1 << 30), 1 << 15);
-    imaging::testing::TempDir dir;
+    qv_testing::TempDir dir;
     const std::filesystem::path work = dir.path();
     write_mask(work, "wide.png", block(85, 20, 0, 0, 85, 20));
     write_mask(work, "tall.png", block(20, 84, 0, 0, 20, 84));
@@ -147,7 +147,7 @@ TEST(LoadMask, RefusesMasksFarLargerThanTheIndexRasters) {
 }
 
 TEST(MaskCache, HandsOutOneSharedImagePerName) {
-    imaging::testing::TempDir dir;
+    qv_testing::TempDir dir;
     write_mask(dir.path(), "a.png", block(10, 10, 2, 2, 6, 6));
     MaskCache masks(dir.path());
     const auto first = masks.compare_mask("a.png");
@@ -162,7 +162,7 @@ TEST(MaskCache, HandsOutOneSharedImagePerName) {
 }
 
 TEST(MaskCache, EvictsTheLeastRecentlyUsedNotTheFirstLoaded) {
-    imaging::testing::TempDir dir;
+    qv_testing::TempDir dir;
     const auto name = [](std::size_t i) { return "m" + std::to_string(i) + ".png"; };
     for (std::size_t i = 0; i <= MaskCache::capacity; ++i) {
         write_mask(dir.path(), name(i), block(8, 8, 0, 0, 1 + static_cast<int>(i % 8), 8));
@@ -184,7 +184,7 @@ TEST(MaskCache, EvictsTheLeastRecentlyUsedNotTheFirstLoaded) {
 }
 
 TEST(MaskCache, FailedLoadKeepsNothingAndIsRetried) {
-    imaging::testing::TempDir dir;
+    qv_testing::TempDir dir;
     MaskCache masks(dir.path());
     try {
         masks.compare_mask("late.png");
@@ -204,7 +204,7 @@ TEST(MaskCache, FailedLoadKeepsNothingAndIsRetried) {
 }
 
 TEST(MaskCache, NamesStayInTheProjectionsFolderAndOnlyRegularFilesAreRead) {
-    imaging::testing::TempDir dir;
+    qv_testing::TempDir dir;
     const std::filesystem::path work = dir.path() / "work";
     write_mask(work, "AA_0.png", block(4, 4, 1, 1, 3, 3));
     write_mask(dir.path(), "secret.png", block(4, 4, 1, 1, 3, 3));

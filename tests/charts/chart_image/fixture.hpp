@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "analysis_core/core.hpp"
+#include "shared/temp_dir.hpp"
 
 namespace chart_fixture {
 
@@ -26,9 +26,6 @@ inline double area_bb(int n) {
 class DataRoot {
   public:
     explicit DataRoot(int count = 2) {
-        std::random_device rd;
-        base_ = std::filesystem::temp_directory_path() /
-                ("qv_charts_" + std::to_string(rd()) + std::to_string(rd()));
         const auto work = base_ / "ch12_model_work";
         std::filesystem::create_directories(work / "projections");
         nlohmann::json models = nlohmann::json::array();
@@ -74,17 +71,14 @@ class DataRoot {
             {"models", index_models},
             {"longest_axis_raster_pixels", 512}}.dump(2);
     }
-    ~DataRoot() {
-        std::error_code ec;
-        std::filesystem::remove_all(base_, ec);
-    }
     DataRoot(const DataRoot&) = delete;
     DataRoot& operator=(const DataRoot&) = delete;
 
     const std::filesystem::path& base() const { return base_; }
 
   private:
-    std::filesystem::path base_;
+    qv_testing::TempDir folder_;
+    std::filesystem::path base_ = folder_.path();
 };
 
 }  // namespace chart_fixture

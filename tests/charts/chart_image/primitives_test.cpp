@@ -7,6 +7,7 @@
 #include "analysis_core/errors.hpp"
 #include "charts/chart_image/fonts.hpp"
 #include "charts/chart_image/primitives.hpp"
+#include "shared/temp_dir.hpp"
 
 namespace chart_image {
 namespace {
@@ -81,8 +82,8 @@ TEST(Colors, ParseAndCycle) {
 }
 
 TEST(Fonts, LoadsTheFirstFileThatIsAFont) {
-    const auto dir = std::filesystem::temp_directory_path() / "qv_chart_fonts";
-    std::filesystem::create_directories(dir);
+    const qv_testing::TempDir temp;
+    const auto& dir = temp.path();
     std::ofstream(dir / "broken.ttf") << "not a font";
     const std::filesystem::path dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     Fonts fonts([&](bool) {
@@ -93,7 +94,6 @@ TEST(Fonts, LoadsTheFirstFileThatIsAFont) {
     EXPECT_EQ(f->size(), 20);
     EXPECT_EQ(fonts.files_tried(), 3u);
     EXPECT_GT(f->ascent(), 0);
-    std::filesystem::remove_all(dir);
 }
 
 TEST(Fonts, FallsBackToTheBuiltInFontAndKeepsIt) {

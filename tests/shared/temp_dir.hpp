@@ -3,10 +3,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
-namespace imaging::testing {
+namespace qv_testing {
 
 class TempDir {
   public:
@@ -18,8 +19,10 @@ class TempDir {
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     ~TempDir() {
+        // A test may have taken its own rights away to make a write fail.
         std::error_code ec;
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
         std::filesystem::remove_all(path_, ec);
     }
     const std::filesystem::path& path() const { return path_; }
@@ -29,4 +32,4 @@ class TempDir {
     std::filesystem::path path_;
 };
 
-}  // namespace imaging::testing
+}  // namespace qv_testing
