@@ -37,18 +37,18 @@ void refresh_all_animals(benchmark::State& state) {
     if (!have_sample_data(state)) return;
     const analysis_core::Core core(base);
     const std::string ref = core.models().front().code;
-    comparison::CompareTable table;
+    compare::CompareTable table;
     FakeTable fake;
     double wind = 20.0;
     for (auto _ : state) {
         wind = wind == 20.0 ? 25.0 : 20.0;
-        comparison::CompareKey key{comparison::ALL_ANIMALS,
-                                   explore(wind),
-                                   comparison::COMMON,
-                                   core.models().front().id(),
-                                   false,
-                                   {},
-                                   {}};
+        compare::CompareKey key{compare::ALL_ANIMALS,
+                                explore(wind),
+                                compare::COMMON,
+                                core.models().front().id(),
+                                false,
+                                {},
+                                {}};
         const auto args = key.args;
         benchmark::DoNotOptimize(table.refresh(
             core, key, ref, [&](const std::string&) { return args; }, fake));
@@ -58,8 +58,8 @@ void refresh_all_animals(benchmark::State& state) {
 BENCHMARK(refresh_all_animals)->Unit(benchmark::kMicrosecond);
 
 // The panel items of four animals, two of them seen from the mirrored side.
-std::vector<comparison::Row> four_rows(const analysis_core::Core& core) {
-    std::vector<comparison::Row> rows;
+std::vector<compare::Row> four_rows(const analysis_core::Core& core) {
+    std::vector<compare::Row> rows;
     const double angles[] = {90.0, 270.0, 45.0, 200.0};
     for (std::size_t i = 0; i < 4 && i < core.models().size(); ++i) {
         auto args = explore(20.0);
@@ -69,11 +69,11 @@ std::vector<comparison::Row> four_rows(const analysis_core::Core& core) {
     return rows;
 }
 
-void draw_pictures(const std::vector<comparison::PanelDraw>& draws, view::MaskCache& masks) {
+void draw_pictures(const std::vector<compare::PanelDraw>& draws, view::MaskCache& masks) {
     for (const auto& draw : draws) {
-        if (const auto* picture = std::get_if<comparison::PanelPicture>(&draw)) {
+        if (const auto* picture = std::get_if<compare::PanelPicture>(&draw)) {
             const auto mask = masks.compare_mask(picture->png);
-            benchmark::DoNotOptimize(comparison::silhouette_picture(
+            benchmark::DoNotOptimize(compare::silhouette_picture(
                 *mask, picture->mirror, picture->sw, picture->sh, "#18232c"));
         }
     }
@@ -86,14 +86,14 @@ void panel_four_silhouettes(benchmark::State& state) {
     const bool cold = state.range(0) != 0;
     const analysis_core::Core core(base);
     const auto rows = four_rows(core);
-    std::vector<const comparison::Row*> selected;
+    std::vector<const compare::Row*> selected;
     for (const auto& row : rows) selected.push_back(&row);
     std::optional<view::MaskCache> masks(std::in_place, core.work());
     for (auto _ : state) {
         if (cold) masks.emplace(core.work());
-        const auto items = comparison::panel_items(core, selected);
+        const auto items = compare::panel_items(core, selected);
         const auto draws =
-            comparison::panel_layout(900, 300, "#18232c", "#52616d", items, selected.size());
+            compare::panel_layout(900, 300, "#18232c", "#52616d", items, selected.size());
         draw_pictures(draws, *masks);
     }
 }

@@ -141,7 +141,9 @@ void paint_preview(benchmark::State& state) {
     double az = 30.0;
     for (auto _ : state) {
         az = az == 30.0 ? 50.0 : 30.0;
-        renderer.az = az;
+        auto cam = renderer.camera();
+        cam.az = az;
+        renderer.set_camera(cam);
         paint(w, w.view());
     }
     w.app->set_flag("link", true);

@@ -23,7 +23,7 @@ struct App::Pages {
     std::unique_ptr<view::ExploreView> view;
 #endif
 #if QV_HAVE_COMPARE
-    std::unique_ptr<comparison::ComparePage> compare;
+    std::unique_ptr<compare::ComparePage> compare;
 #endif
 #if QV_HAVE_GRAPHS
     std::unique_ptr<charts::GraphsPage> graphs;
@@ -37,7 +37,7 @@ void App::PagesDeleter::operator()(Pages* pages) const {
 void App::make_pages() {
     pages_.reset(new Pages());
 #if QV_HAVE_COMPARE
-    pages_->compare = std::make_unique<comparison::ComparePage>(*this);
+    pages_->compare = std::make_unique<compare::ComparePage>(*this);
 #endif
 #if QV_HAVE_GRAPHS
     pages_->graphs = std::make_unique<charts::GraphsPage>(*this, *pages_->compare);

@@ -8,7 +8,7 @@
 // How a page object plugs in. Each lives in its own folder and library and is
 // constructed by App once the window's variables exist, before `ui` runs:
 //
-//   compare/compare_page.hpp   class comparison::ComparePage
+//   compare/compare_page.hpp   class compare::ComparePage
 //       explicit ComparePage(app::Window& window);
 //       void build_compare(const std::string& frame);   // fills the Compare page frame
 //       void capture();                                 // "Capture comparison condition"
@@ -19,7 +19,7 @@
 //       void close();                                   // cancel own timers
 //
 //   charts/graphs_page.hpp     class charts::GraphsPage
-//       GraphsPage(app::Window& window, comparison::ComparePage& compare);
+//       GraphsPage(app::Window& window, compare::ComparePage& compare);
 //       void build_graphs(const std::string& frame);
 //       void draw_graph();                              // each recalculation on page 2
 //       bool has_chart() const;                         // graph_png is set

@@ -4,16 +4,15 @@
 
 namespace charts {
 
-GraphsPage::GraphsPage(app::Window& window, comparison::ComparePage& compare)
-    : GraphsPage(window, ChartSources{[&compare](const std::string& code) {
-                                          return compare.animal_args(code);
-                                      },
-                                      [&compare] {
-                                          std::vector<nlohmann::ordered_json> out;
-                                          for (const auto& s : compare.snapshots()) {
-                                              out.push_back(comparison::to_json(s));
-                                          }
-                                          return out;
-                                      }}) {}
+GraphsPage::GraphsPage(app::Window& window, compare::ComparePage& page)
+    : GraphsPage(window,
+                 ChartSources{[&page](const std::string& code) { return page.animal_args(code); },
+                              [&page] {
+                                  std::vector<nlohmann::ordered_json> out;
+                                  for (const auto& s : page.snapshots()) {
+                                      out.push_back(compare::to_json(s));
+                                  }
+                                  return out;
+                              }}) {}
 
 }  // namespace charts

@@ -18,7 +18,7 @@
 #include "tk/callback.hpp"
 #include "tk/photo.hpp"
 
-namespace comparison {
+namespace compare {
 class ComparePage;
 }
 
@@ -43,7 +43,7 @@ using ChartDraw = std::function<std::vector<std::uint8_t>(const chart_image::Cha
 class GraphsPage {
   public:
     /// Reads the animals' args and the captures from the Compare page.
-    GraphsPage(app::Window& window, comparison::ComparePage& compare);
+    GraphsPage(app::Window& window, compare::ComparePage& page);
     GraphsPage(app::Window& window, ChartSources sources);
     ~GraphsPage();
     GraphsPage(const GraphsPage&) = delete;

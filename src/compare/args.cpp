@@ -2,7 +2,7 @@
 
 #include "analysis_core/errors.hpp"
 
-namespace comparison {
+namespace compare {
 
 using analysis_core::ConditionArgs;
 
@@ -42,4 +42,4 @@ void apply_override(Overrides& overrides, const std::vector<std::string>& select
     for (const auto& id : selected) overrides[id] = entry;
 }
 
-}  // namespace comparison
+}  // namespace compare

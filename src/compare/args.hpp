@@ -8,7 +8,7 @@
 
 #include "analysis_core/core.hpp"
 
-namespace comparison {
+namespace compare {
 
 /// An animal's own scale and coefficient band; always low <= cd <= high.
 struct Override {
@@ -55,4 +55,4 @@ Override check_override(const std::string& mode, const std::vector<std::string>&
 void apply_override(Overrides& overrides, const std::vector<std::string>& selected,
                     const Override& entry);
 
-}  // namespace comparison
+}  // namespace compare

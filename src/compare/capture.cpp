@@ -2,7 +2,7 @@
 
 #include <limits>
 
-namespace comparison {
+namespace compare {
 
 namespace {
 
@@ -35,4 +35,4 @@ Snapshot capture(const analysis_core::Core& core, const std::string& code,
     return snapshot;
 }
 
-}  // namespace comparison
+}  // namespace compare

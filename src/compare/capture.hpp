@@ -6,7 +6,7 @@
 #include "analysis_core/core.hpp"
 #include "compare/rows.hpp"
 
-namespace comparison {
+namespace compare {
 
 /// The Explore page's motion texts, as typed.
 struct MotionTexts {
@@ -27,4 +27,4 @@ Snapshot capture(const analysis_core::Core& core, const std::string& code,
                  const analysis_core::ConditionArgs& args, const MotionTexts& texts,
                  std::size_t held);
 
-}  // namespace comparison
+}  // namespace compare

@@ -13,7 +13,7 @@
 #include "tk/flow.hpp"
 #include "tk/path.hpp"
 
-namespace comparison {
+namespace compare {
 
 namespace {
 
@@ -260,8 +260,8 @@ void ComparePage::show_scrollbars(bool vertical, bool horizontal) {
 }
 
 analysis_core::ConditionArgs ComparePage::animal_args(const std::string& code) {
-    return comparison::animal_args(window_.conditions(), overrides_, window_.v("coeff"),
-                                   window_.flag("sensitivity"), code);
+    return compare::animal_args(window_.conditions(), overrides_, window_.v("coeff"),
+                                window_.flag("sensitivity"), code);
 }
 
 std::vector<std::string> ComparePage::selected_ids() {
@@ -275,8 +275,7 @@ void ComparePage::refresh_compare() {
     const bool changed = table_.refresh(
         window_.core(), key, window_.code_of(key.ref),
         [&](const std::string& code) {
-            return comparison::animal_args(key.args, key.overrides, key.coeff, key.sensitivity,
-                                           code);
+            return compare::animal_args(key.args, key.overrides, key.coeff, key.sensitivity, code);
         },
         *tree_table_);
     if (!changed) {
@@ -312,7 +311,7 @@ void ComparePage::apply_override() {
         const auto entry = check_override(window_.v("compare_mode"), ids,
                                           {window_.v("edit_scale"), window_.v("edit_cd"),
                                            window_.v("edit_low"), window_.v("edit_high")});
-        comparison::apply_override(overrides_, ids, entry);
+        compare::apply_override(overrides_, ids, entry);
         window_.schedule();
     } catch (const std::exception& e) {
         window_.dialogs().error(INVALID, e.what());
@@ -333,7 +332,7 @@ void ComparePage::capture() {
         const MotionTexts texts{window_.v("wind"), window_.flag("motion"), window_.v("walking"),
                                 window_.v("heading"), window_.v("bearing")};
         snapshots_.push_back(
-            comparison::capture(window_.core(), *code, args, texts, snapshots_.size()));
+            compare::capture(window_.core(), *code, args, texts, snapshots_.size()));
         window_.set("compare_mode", CAPTURED);
         window_.select(window_.compare_page());
     } catch (const std::exception& e) {
@@ -351,7 +350,7 @@ void ComparePage::export_compare() {
     const auto path = window_.dialogs().save_file("", ".csv", {{"CSV", "*.csv"}}, "");
     if (!path || path->empty()) return;
     try {
-        comparison::export_compare(*path, table_.comparison());
+        compare::export_compare(*path, table_.comparison());
     } catch (const std::exception& e) {
         // Shown in the window as well; the error still reaches Tk's report on
         // standard error.
@@ -378,4 +377,4 @@ void ComparePage::close() {
     job_.cancel();
 }
 
-}  // namespace comparison
+}  // namespace compare

@@ -25,7 +25,7 @@ namespace tk {
 class FlowRow;
 }
 
-namespace comparison {
+namespace compare {
 
 class TreeTable;
 
@@ -154,4 +154,4 @@ class ComparePage {
     std::vector<std::unique_ptr<tk::FlowRow>> rows_;
 };
 
-}  // namespace comparison
+}  // namespace compare

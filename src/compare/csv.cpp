@@ -1,6 +1,6 @@
 #include "compare/csv.hpp"
 
-namespace comparison {
+namespace compare {
 
 void export_compare(const std::filesystem::path& path, const std::vector<Row>& rows) {
     std::vector<nlohmann::ordered_json> records;
@@ -9,4 +9,4 @@ void export_compare(const std::filesystem::path& path, const std::vector<Row>& r
     analysis_core::export_csv(path, records);
 }
 
-}  // namespace comparison
+}  // namespace compare

@@ -6,7 +6,7 @@
 
 #include "compare/rows.hpp"
 
-namespace comparison {
+namespace compare {
 
 /// Writes the rows, in their order, with every key of every row as a column and
 /// raw values (UTF-8 with byte-order mark, CRLF), through a temporary file and a
@@ -14,4 +14,4 @@ namespace comparison {
 /// all carry the same keys. Throws on failure; writes nothing for no rows.
 void export_compare(const std::filesystem::path& path, const std::vector<Row>& rows);
 
-}  // namespace comparison
+}  // namespace compare

@@ -5,12 +5,13 @@
 #include <limits>
 #include <stdexcept>
 
-#include <fmt/format.h>
+// Not fmt/format.h: its unqualified compare() calls would find this namespace.
+#include <fmt/core.h>
 
 #include "analysis_core/errors.hpp"
 #include "analysis_core/numtext.hpp"
 
-namespace comparison {
+namespace compare {
 
 std::vector<PanelItem> panel_items(const analysis_core::Core& core,
                                    const std::vector<const Row*>& selected) {
@@ -162,4 +163,4 @@ std::vector<PanelDraw> panel_layout(int width, int height, const std::string& fg
     return draws;
 }
 
-}  // namespace comparison
+}  // namespace compare

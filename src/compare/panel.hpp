@@ -12,7 +12,7 @@
 #include "analysis_core/core.hpp"
 #include "compare/rows.hpp"
 
-namespace comparison {
+namespace compare {
 
 /// The panel shows at most this many of the selected rows.
 inline constexpr std::size_t PANEL_ROWS = 4;
@@ -113,4 +113,4 @@ std::vector<PanelDraw> panel_layout(int width, int height, const std::string& fg
 double panel_scale(int width, int height, const std::vector<PanelItem>& items,
                    const PanelMargins& margins = {});
 
-}  // namespace comparison
+}  // namespace compare

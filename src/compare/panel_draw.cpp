@@ -3,7 +3,7 @@
 #include "compare/compare_page.hpp"
 #include "compare/picture.hpp"
 
-namespace comparison {
+namespace compare {
 
 void ComparePage::queue_compare_draw() {
     if (job_.armed()) return;
@@ -88,4 +88,4 @@ void ComparePage::draw_item(const PanelDraw& draw) {
     }
 }
 
-}  // namespace comparison
+}  // namespace compare

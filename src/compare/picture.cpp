@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-namespace comparison {
+namespace compare {
 
 namespace {
 
@@ -47,4 +47,4 @@ imaging::Image silhouette_picture(const imaging::Image& mask, bool mirror, int s
     return tint(sized, rgb);
 }
 
-}  // namespace comparison
+}  // namespace compare

@@ -5,7 +5,7 @@
 
 #include "imaging/image.hpp"
 
-namespace comparison {
+namespace compare {
 
 /// The mask, mirrored left to right when `mirror`, resized to exactly `sw` × `sh`
 /// with bilinear resampling, as an RGBA picture in `colour` ("#rrggbb") whose
@@ -13,4 +13,4 @@ namespace comparison {
 imaging::Image silhouette_picture(const imaging::Image& mask, bool mirror, int sw, int sh,
                                   const std::string& colour);
 
-}  // namespace comparison
+}  // namespace compare

@@ -9,7 +9,7 @@
 #include "analysis_core/errors.hpp"
 #include "analysis_core/numtext.hpp"
 
-namespace comparison {
+namespace compare {
 
 using analysis_core::fixed;
 using nlohmann::ordered_json;
@@ -139,4 +139,4 @@ bool operator<(const SortKey& a, const SortKey& b) {
     return a.is_text ? a.text < b.text : a.number < b.number;
 }
 
-}  // namespace comparison
+}  // namespace compare

@@ -12,7 +12,7 @@
 #include "analysis_core/core.hpp"
 #include "compare/args.hpp"
 
-namespace comparison {
+namespace compare {
 
 /// A captured condition: the Explore result with the motion inputs and its label.
 struct Snapshot {
@@ -117,4 +117,4 @@ bool operator<(const SortKey& a, const SortKey& b);
 /// either end ignored), or none.
 std::optional<double> parse_decimal(const std::string& text);
 
-}  // namespace comparison
+}  // namespace compare

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace comparison {
+namespace compare {
 
 std::array<int, COLUMNS.size()> column_widths(const std::vector<std::vector<std::string>>& rows,
                                               const Measure& heading, const Measure& cell) {
@@ -94,4 +94,4 @@ void CompareTable::sort(const std::string& col, Table& table) {
     for (std::size_t i = 0; i < items.size(); ++i) table.move(items[i].second, i);
 }
 
-}  // namespace comparison
+}  // namespace compare

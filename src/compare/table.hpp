@@ -12,7 +12,7 @@
 
 #include "compare/rows.hpp"
 
-namespace comparison {
+namespace compare {
 
 /// The operations of a table of items with ids and cell texts, as the refresh and
 /// the sort use them. Ids and texts are plain data.
@@ -93,4 +93,4 @@ class CompareTable {
     std::map<std::string, bool> sort_reverse_;
 };
 
-}  // namespace comparison
+}  // namespace compare

@@ -1,6 +1,6 @@
 #include "compare/tree_table.hpp"
 
-namespace comparison {
+namespace compare {
 
 std::vector<std::string> TreeTable::texts(const tk::Obj& list) {
     std::vector<std::string> out;
@@ -59,4 +59,4 @@ void TreeTable::move(const std::string& id, std::size_t index) {
     tk_.call(path_, "move", id, "", index);
 }
 
-}  // namespace comparison
+}  // namespace compare

@@ -9,7 +9,7 @@
 #include "compare/table.hpp"
 #include "tk/interp.hpp"
 
-namespace comparison {
+namespace compare {
 
 class TreeTable : public Table {
   public:
@@ -38,4 +38,4 @@ class TreeTable : public Table {
     std::map<std::string, std::vector<std::string>> full_;  // by item id
 };
 
-}  // namespace comparison
+}  // namespace compare

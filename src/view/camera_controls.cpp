@@ -11,8 +11,10 @@ namespace view {
 void ExploreView::camera(double az, double el) {
     render_async::AsyncRenderer& v = get_viewer();
     window_.set_flag("link", false);
-    v.az = az;
-    v.el = el;
+    auto cam = v.camera();
+    cam.az = az;
+    cam.el = el;
+    v.set_camera(cam);
     window_.schedule();
 }
 
@@ -22,7 +24,11 @@ void ExploreView::wind_view() {
 }
 
 void ExploreView::reset_zoom() {
-    if (viewer_) viewer_->zoom = 1.0;
+    if (viewer_) {
+        auto cam = viewer_->camera();
+        cam.zoom = 1.0;
+        viewer_->set_camera(cam);
+    }
     window_.schedule();
 }
 
@@ -37,15 +43,19 @@ void ExploreView::rotate(int x, int y) {
     render_async::AsyncRenderer& v = get_viewer();
     window_.set_flag("link", false);
     const auto [x0, y0] = *drag_;
-    v.az = dragged_azimuth(v.az, x - x0);
-    v.el = dragged_elevation(v.el, y - y0);
+    auto cam = v.camera();
+    cam.az = dragged_azimuth(cam.az, x - x0);
+    cam.el = dragged_elevation(cam.el, y - y0);
+    v.set_camera(cam);
     drag_ = {x, y};
     window_.schedule();
 }
 
 void ExploreView::zoom(double factor) {
     render_async::AsyncRenderer& v = get_viewer();
-    v.zoom = zoomed(v.zoom, factor);
+    auto cam = v.camera();
+    cam.zoom = zoomed(cam.zoom, factor);
+    v.set_camera(cam);
     window_.schedule();
 }
 

@@ -90,7 +90,7 @@ render_async::AsyncRenderer& ExploreView::get_viewer() {
 }
 
 void ExploreView::arm_poll() {
-    if (viewer_ && viewer_->inflight && render_poll_.empty())
+    if (viewer_ && viewer_->inflight() && render_poll_.empty())
         render_poll_.arm(POLL_MS, [this] { poll_render(); });
 }
 
@@ -107,28 +107,30 @@ void ExploreView::draw_view() {
     if (w < SMALLEST_CANVAS || h < SMALLEST_CANVAS) return;
 
     render_async::AsyncRenderer& v = get_viewer();
-    v.fixed = window_.v("framing") == "Fixed scale";
+    auto cam = v.camera();
+    cam.fixed = window_.v("framing") == "Fixed scale";
     if (window_.flag("link")) {
-        v.az = r.angle_deg.value_or(0.0);
-        v.el = 0.0;
+        cam.az = r.angle_deg.value_or(0.0);
+        cam.el = 0.0;
     }
+    v.set_camera(cam);
     const RenderKey key{r.code,
                         window_.v("mode"),
                         r.scale,
                         window_.palette().dark,
                         render_size(w, h),
                         window_.flag("grid"),
-                        v.az,
-                        v.el,
-                        v.zoom,
-                        v.fixed};
+                        cam.az,
+                        cam.el,
+                        cam.zoom,
+                        cam.fixed};
 
     const bool shortcut = takes_shortcut(key);
     const bool failed_before_here = failed_before(key);
     if (shortcut) {
         // A key still waiting in the client is not wanted any more; a render in
         // flight completes and its reply is dropped.
-        v.desired.reset();
+        v.clear_desired();
         render_requested_ = key;
         render_error_.reset();
         if (key != render_key_) {
@@ -155,7 +157,7 @@ void ExploreView::draw_view() {
         render_error_.reset();
         // A view that comes back after its render failed is tried again: the user
         // has changed the view, which is what the failure text asks for.
-        if (v.failed == key && !v.inflight) v.failed.reset();
+        if (v.failed() == key && !v.inflight()) v.clear_failed();
         ++requests_;
         v.request(key);
     }
@@ -164,7 +166,7 @@ void ExploreView::draw_view() {
         // Armed before the preview is painted: a preview that cannot be drawn (a
         // missing mask file) must not keep the reply from being collected.
         arm_poll();
-        paint_preview(key, w, h, v.el);
+        paint_preview(key, w, h, cam.el);
         return;
     }
     // What the picture is drawn without (a texture that could not be read), in

@@ -6,8 +6,8 @@
 namespace {
 
 using analysis_core::ConditionArgs;
-using comparison::Override;
-using comparison::Overrides;
+using compare::Override;
+using compare::Overrides;
 
 const ConditionArgs EXPLORE{30.0, 90.0, 1.2, 0.8, 1.0, 0.6, 1.0};
 const Override ENTRY{1.5, 1.1, 0.9, 1.3};
@@ -36,7 +36,7 @@ TEST(AnimalArgs, CoefficientsFollowChoiceSensitivityAndEntry) {
         Overrides overrides;
         if (c.entry) overrides["AA"] = ENTRY;
         overrides["BB"] = Override{0.5, 2.0, 2.0, 2.0};
-        auto args = comparison::animal_args(EXPLORE, overrides, c.coeff, c.sensitivity, "AA");
+        auto args = compare::animal_args(EXPLORE, overrides, c.coeff, c.sensitivity, "AA");
         EXPECT_EQ(args.cd, c.cd);
         EXPECT_EQ(args.low, c.low);
         EXPECT_EQ(args.high, c.high);
@@ -52,19 +52,19 @@ TEST(AnimalArgs, CalmAirKeepsNoAngle) {
     ConditionArgs calm = EXPLORE;
     calm.speed = 0;
     calm.angle.reset();
-    auto args = comparison::animal_args(calm, {{"AA", ENTRY}}, "Individual", true, "AA");
+    auto args = compare::animal_args(calm, {{"AA", ENTRY}}, "Individual", true, "AA");
     EXPECT_FALSE(args.angle);
 }
 
 struct CheckCase {
     const char* mode;
     std::vector<std::string> selected;
-    comparison::OverrideTexts texts;
+    compare::OverrideTexts texts;
     const char* message;
 };
 
 TEST(CheckOverride, FailuresInTheirOrder) {
-    const comparison::OverrideTexts good{"1", ".80", ".60", "1.00"};
+    const compare::OverrideTexts good{"1", ".80", ".60", "1.00"};
     const CheckCase cases[] = {
         // The mode is looked at before anything else.
         {"Captured conditions",
@@ -88,7 +88,7 @@ TEST(CheckOverride, FailuresInTheirOrder) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         try {
-            comparison::check_override(c.mode, c.selected, c.texts);
+            compare::check_override(c.mode, c.selected, c.texts);
             ADD_FAILURE() << "no error";
         } catch (const analysis_core::ValueError& e) {
             EXPECT_STREQ(e.what(), c.message);
@@ -98,7 +98,7 @@ TEST(CheckOverride, FailuresInTheirOrder) {
 
 TEST(CheckOverride, EmptyFieldFailsWithTheReadersMessage) {
     try {
-        comparison::check_override("All animals", {"AA"}, {"", ".8", ".6", "1"});
+        compare::check_override("All animals", {"AA"}, {"", ".8", ".6", "1"});
         ADD_FAILURE() << "no error";
     } catch (const analysis_core::ValueError& e) {
         EXPECT_STRNE(e.what(), "");
@@ -108,14 +108,14 @@ TEST(CheckOverride, EmptyFieldFailsWithTheReadersMessage) {
 
 TEST(CheckOverride, BoundsAndEqualBandAccepted) {
     for (const char* scale : {"0.25", "2"}) {
-        auto entry = comparison::check_override("All animals", {"AA"}, {scale, ".8", ".8", ".8"});
+        auto entry = compare::check_override("All animals", {"AA"}, {scale, ".8", ".8", ".8"});
         EXPECT_EQ(entry, (Override{std::stod(scale), 0.8, 0.8, 0.8}));
     }
 }
 
 TEST(ApplyOverride, EverySelectedAnimalGetsTheSameEntryOthersKeepTheirs) {
     Overrides overrides{{"AA", Override{}}, {"CC", Override{0.5, 0.5, 0.5, 0.5}}};
-    comparison::apply_override(overrides, {"AA", "BB"}, ENTRY);
+    compare::apply_override(overrides, {"AA", "BB"}, ENTRY);
     EXPECT_EQ(overrides.size(), 3u);
     EXPECT_EQ(overrides["AA"], ENTRY);
     EXPECT_EQ(overrides["BB"], ENTRY);

@@ -20,9 +20,9 @@ class CaptureTest : public ::testing::Test {
 
 TEST_F(CaptureTest, LabelCountsEverySnapshotHeld) {
     const ConditionArgs args{30.0, 90.0, 1.2, 0.8, 1.0, 0.8, 0.8};
-    auto first = comparison::capture(*core, "AA", args, fixture::still("30"), 0);
-    auto second = comparison::capture(*core, "BB", args, fixture::still("30"), 1);
-    auto again = comparison::capture(*core, "BB", args, fixture::still("30"), 2);
+    auto first = compare::capture(*core, "AA", args, fixture::still("30"), 0);
+    auto second = compare::capture(*core, "BB", args, fixture::still("30"), 1);
+    auto again = compare::capture(*core, "BB", args, fixture::still("30"), 2);
     EXPECT_EQ(first.label, "Alpha cow / condition 1");
     EXPECT_EQ(second.label, "Beta ewe / condition 2");
     EXPECT_EQ(again.label, "Beta ewe / condition 3");
@@ -33,16 +33,16 @@ TEST_F(CaptureTest, LabelCountsEverySnapshotHeld) {
 }
 
 TEST_F(CaptureTest, MotionKeysWithAndWithoutMotion) {
-    auto still = comparison::motion_keys({"25", false, "4", "90", "180"});
+    auto still = compare::motion_keys({"25", false, "4", "90", "180"});
     EXPECT_EQ(still, (analysis_core::Motion{25.0, false, 0.0, std::nullopt, std::nullopt}));
-    auto moving = comparison::motion_keys({" 25 ", true, "4", "90", "180"});
+    auto moving = compare::motion_keys({" 25 ", true, "4", "90", "180"});
     EXPECT_EQ(moving, (analysis_core::Motion{25.0, true, 4.0, 90.0, 180.0}));
 }
 
 TEST_F(CaptureTest, InvalidBandFailsInCalculate) {
     const ConditionArgs args{30.0, 90.0, 1.2, 0.8, 1.0, 0.9, 1.0};
     try {
-        comparison::capture(*core, "AA", args, fixture::still("30"), 0);
+        compare::capture(*core, "AA", args, fixture::still("30"), 0);
         ADD_FAILURE() << "no error";
     } catch (const analysis_core::ValueError& e) {
         EXPECT_STREQ(e.what(), "Require low Cd ≤ assumed Cd ≤ high Cd.");

@@ -43,14 +43,14 @@ class ExportTest : public ::testing::Test {
 };
 
 TEST_F(ExportTest, AllAnimalsHas25ColumnsInRegisterOrder) {
-    std::vector<comparison::Row> rows;
+    std::vector<compare::Row> rows;
     for (const auto& m : core->models())
         rows.push_back({core->calculate(m.code, args), {}, {}, {}});
     rows[0].reference_difference_pct = 0.0;
     rows[1].reference_difference_pct = 100.0;
     rows[2].reference_difference_pct = -50.0;
     const auto path = dir.path() / "compare.csv";
-    comparison::export_compare(path, rows);
+    compare::export_compare(path, rows);
     const std::string text = read(path);
     ASSERT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
     auto l = lines(text);
@@ -67,16 +67,16 @@ TEST_F(ExportTest, AllAnimalsHas25ColumnsInRegisterOrder) {
 }
 
 TEST_F(ExportTest, CapturedConditionsHas31Columns) {
-    std::vector<comparison::Row> rows;
-    auto still = comparison::capture(*core, "AA", args, fixture::still("30"), 0);
+    std::vector<compare::Row> rows;
+    auto still = compare::capture(*core, "AA", args, fixture::still("30"), 0);
     auto calm_args = args;
     calm_args.speed = 0;
     calm_args.angle.reset();
-    auto calm = comparison::capture(*core, "BB", calm_args, {"0", true, "0", "45", "90"}, 1);
+    auto calm = compare::capture(*core, "BB", calm_args, {"0", true, "0", "45", "90"}, 1);
     rows.push_back({still.result, still.motion, still.label, 0.0});
     rows.push_back({calm.result, calm.motion, calm.label, -100.0});
     const auto path = dir.path() / "captures.csv";
-    comparison::export_compare(path, rows);
+    compare::export_compare(path, rows);
     auto l = lines(read(path));
     ASSERT_EQ(l.size(), 3u);
     EXPECT_EQ(l[0], std::string(RESULT_KEYS) +
@@ -89,9 +89,9 @@ TEST_F(ExportTest, CapturedConditionsHas31Columns) {
 }
 
 TEST_F(ExportTest, FailedWriteLeavesNoFile) {
-    std::vector<comparison::Row> rows{{core->calculate("AA", args), {}, {}, {}}};
+    std::vector<compare::Row> rows{{core->calculate("AA", args), {}, {}, {}}};
     const auto path = dir.path() / "missing-folder" / "compare.csv";
-    EXPECT_ANY_THROW(comparison::export_compare(path, rows));
+    EXPECT_ANY_THROW(compare::export_compare(path, rows));
     EXPECT_FALSE(std::filesystem::exists(path));
 
     // A target that cannot be replaced (a folder of that name) fails and leaves
@@ -99,7 +99,7 @@ TEST_F(ExportTest, FailedWriteLeavesNoFile) {
     const auto taken = dir.path() / "taken.csv";
     std::filesystem::create_directory(taken);
     std::ofstream(taken / "inside") << "old";
-    EXPECT_ANY_THROW(comparison::export_compare(taken, rows));
+    EXPECT_ANY_THROW(compare::export_compare(taken, rows));
     EXPECT_EQ(read(taken / "inside"), "old");
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))

@@ -9,7 +9,7 @@
 
 #include "compare/table.hpp"
 
-class FakeTable : public comparison::Table {
+class FakeTable : public compare::Table {
   public:
     struct Item {
         std::string id;

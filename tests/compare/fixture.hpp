@@ -62,7 +62,7 @@ inline imaging::Image mask_image() {
 }
 
 /// The motion texts of a capture without motion at `wind` mph.
-inline comparison::MotionTexts still(const std::string& wind) {
+inline compare::MotionTexts still(const std::string& wind) {
     return {wind, false, "0", "0", "0"};
 }
 

@@ -122,10 +122,9 @@ class ComparePageTest : public app_test::WindowTest {
         for (std::size_t c = 0; c < columns.size(); ++c) {
             const int width = tk->to_int(tk->call(tree, "column", columns[c], "-width"));
             const std::string heading = tk->text(tree, "heading", columns[c], "-text");
-            EXPECT_LE(measure("TkHeadingFont", heading) + comparison::HEADING_PAD, width)
-                << heading;
+            EXPECT_LE(measure("TkHeadingFont", heading) + compare::HEADING_PAD, width) << heading;
             for (const auto& cell : column(static_cast<int>(c)))
-                EXPECT_LE(measure("TkDefaultFont", cell) + comparison::CELL_PAD, width) << cell;
+                EXPECT_LE(measure("TkDefaultFont", cell) + compare::CELL_PAD, width) << cell;
         }
         const int row = tk->to_int(tk->call("ttk::style", "lookup", "Treeview", "-rowheight"));
         EXPECT_GE(row, line() + 3);
@@ -248,9 +247,8 @@ TEST_F(ComparePageTest, TheNameColumnGivesWayFirst) {
     EXPECT_EQ(tk->text("winfo", "ismapped", page + ".xscroll"), "0");
 
     std::vector<int> numbers;
-    for (std::size_t c = 1; c < comparison::COLUMNS.size(); ++c)
-        numbers.push_back(
-            tk->to_int(tk->call(tree, "column", comparison::COLUMNS[c].id, "-width")));
+    for (std::size_t c = 1; c < compare::COLUMNS.size(); ++c)
+        numbers.push_back(tk->to_int(tk->call(tree, "column", compare::COLUMNS[c].id, "-width")));
     // As on a screen narrower than the need: the window held below it.
     tk->call("wm", "minsize", ".", 1000, 690);
     tk->call("wm", "geometry", ".", "1000x690");
@@ -260,12 +258,12 @@ TEST_F(ComparePageTest, TheNameColumnGivesWayFirst) {
     const auto shortened = column(0).at(0);
     EXPECT_TRUE(shortened.ends_with("…")) << shortened;
     EXPECT_TRUE(label.starts_with(shortened.substr(0, shortened.size() - 3))) << shortened;
-    EXPECT_LE(measure("TkDefaultFont", shortened) + comparison::CELL_PAD,
+    EXPECT_LE(measure("TkDefaultFont", shortened) + compare::CELL_PAD,
               tk->to_int(tk->call(tree, "column", "subject", "-width")));
-    for (std::size_t c = 1; c < comparison::COLUMNS.size(); ++c)
-        EXPECT_EQ(tk->to_int(tk->call(tree, "column", comparison::COLUMNS[c].id, "-width")),
+    for (std::size_t c = 1; c < compare::COLUMNS.size(); ++c)
+        EXPECT_EQ(tk->to_int(tk->call(tree, "column", compare::COLUMNS[c].id, "-width")),
                   numbers[c - 1])
-            << comparison::COLUMNS[c].id;
+            << compare::COLUMNS[c].id;
     EXPECT_EQ(tk->text("winfo", "ismapped", page + ".xscroll"), "0") << "the least widths fit";
     // The full label stays with the row: the panel names it whole.
     select({tk->text(tree, "children", "")});
@@ -454,7 +452,7 @@ TEST_F(ComparePageTest, PanelWorkedExample) {
     const auto all = items();
     ASSERT_EQ(all.size(), 10u);
     const int line = tk->to_int(tk->call("font", "metrics", "TkDefaultFont", "-linespace"));
-    const auto m = comparison::panel_margins(line, 1);
+    const auto m = compare::panel_margins(line, 1);
     ASSERT_GT(m.top, 27);  // the fonts in use need more than the least
     const double ppm = std::min((400.0 - 22) / 2.0, (240.0 - m.top - m.bottom) / 1.8);
     const double ground = 240.0 - m.bottom;

@@ -10,11 +10,11 @@
 
 namespace {
 
-using comparison::PanelItem;
-using comparison::PanelLine;
-using comparison::PanelPicture;
-using comparison::PanelText;
-using comparison::Row;
+using compare::PanelItem;
+using compare::PanelLine;
+using compare::PanelPicture;
+using compare::PanelText;
+using compare::Row;
 
 Row row(const std::string& code, double scale, std::optional<double> angle = 90.0) {
     Row r;
@@ -34,7 +34,7 @@ PanelItem item(const Row& r, double w, double h, int angle = 90, bool mirror = f
 }
 
 template <typename T>
-const T& as(const comparison::PanelDraw& d) {
+const T& as(const compare::PanelDraw& d) {
     EXPECT_TRUE(std::holds_alternative<T>(d));
     return std::get<T>(d);
 }
@@ -43,7 +43,7 @@ TEST(PanelLayout, WorkedExampleItemByItem) {
     Row first = row("AA", 1.0), second = row("BB", 2.0);
     second.label = "Animal BB / condition 2";
     const std::vector<PanelItem> items{item(first, 1.5, 1.2), item(second, 1.0, 0.9, 270, true)};
-    const auto draws = comparison::panel_layout(800, 240, "#18232c", "#52616d", items, 2);
+    const auto draws = compare::panel_layout(800, 240, "#18232c", "#52616d", items, 2);
     const double ppm = 170 / 1.8;
     ASSERT_EQ(draws.size(), 10u);
 
@@ -101,17 +101,17 @@ TEST(PanelLayout, WorkedExampleItemByItem) {
 }
 
 TEST(PanelLayout, NothingWithoutItems) {
-    EXPECT_TRUE(comparison::panel_layout(800, 240, "#000000", "#111111", {}, 0).empty());
+    EXPECT_TRUE(compare::panel_layout(800, 240, "#000000", "#111111", {}, 0).empty());
 }
 
 // Margins made for 20 px lines leave a silhouette line from a canvas of
 // top + bottom + 20 px; one pixel less shows the header and the note alone.
 TEST(PanelLayout, NoRoomForSilhouettesSaysSoUnderTheHeader) {
     Row r = row("AA", 1.0);
-    const auto m = comparison::panel_margins(20, 1);
-    const int least = comparison::panel_min_height(m, 20);
-    const std::vector<comparison::PanelItem> items{item(r, 1.0, 1.0), item(r, 1.0, 1.0)};
-    auto draws = comparison::panel_layout(800, least - 1, "#000000", "#111111", items, 3, m);
+    const auto m = compare::panel_margins(20, 1);
+    const int least = compare::panel_min_height(m, 20);
+    const std::vector<compare::PanelItem> items{item(r, 1.0, 1.0), item(r, 1.0, 1.0)};
+    auto draws = compare::panel_layout(800, least - 1, "#000000", "#111111", items, 3, m);
     ASSERT_EQ(draws.size(), 2u);
     const auto& header = as<PanelText>(draws[0]);
     const auto& note = as<PanelText>(draws[1]);
@@ -119,21 +119,21 @@ TEST(PanelLayout, NoRoomForSilhouettesSaysSoUnderTheHeader) {
     EXPECT_EQ(note.text, "Window too small for silhouettes");
     EXPECT_EQ(note.color, "#111111");
     EXPECT_GE(note.y, header.y + 20) << "a line below the header";
-    draws = comparison::panel_layout(800, least, "#000000", "#111111", items, 3, m);
+    draws = compare::panel_layout(800, least, "#000000", "#111111", items, 3, m);
     EXPECT_EQ(draws.size(), 10u) << "silhouettes again";
 }
 
 TEST(PanelLayout, OneRowFillsTheCanvas) {
     Row r = row("AA", 1.0);
-    auto draws = comparison::panel_layout(500, 240, "#000000", "#111111", {item(r, 1.0, 1.0)}, 1);
+    auto draws = compare::panel_layout(500, 240, "#000000", "#111111", {item(r, 1.0, 1.0)}, 1);
     EXPECT_EQ(as<PanelPicture>(draws[1]).x, 250.0);
     EXPECT_EQ(as<PanelText>(draws[2]).wrap, 492);
 }
 
 TEST(PanelLayout, HalfScaleIsHalfTheSizeOnTheSameGround) {
     Row big = row("AA", 1.0), small = row("AA", 0.5);
-    auto draws = comparison::panel_layout(800, 240, "#000000", "#111111",
-                                          {item(big, 1.5, 1.2), item(small, 1.5, 1.2)}, 2);
+    auto draws = compare::panel_layout(800, 240, "#000000", "#111111",
+                                       {item(big, 1.5, 1.2), item(small, 1.5, 1.2)}, 2);
     const auto& a = as<PanelPicture>(draws[1]);
     const auto& b = as<PanelPicture>(draws[4]);
     // Each size is rounded on its own, so halves agree to the pixel.
@@ -144,12 +144,12 @@ TEST(PanelLayout, HalfScaleIsHalfTheSizeOnTheSameGround) {
 
 TEST(PanelLayout, ScaleNeverBelowOnePixelPerMetre) {
     Row r = row("AA", 1.0);
-    EXPECT_EQ(comparison::panel_scale(800, 60, {item(r, 1.5, 1.2)}), 1.0);
-    EXPECT_EQ(comparison::panel_scale(
+    EXPECT_EQ(compare::panel_scale(800, 60, {item(r, 1.5, 1.2)}), 1.0);
+    EXPECT_EQ(compare::panel_scale(
                   80, 240, {item(r, 1.5, 1.2), item(r, 1, 1), item(r, 1, 1), item(r, 1, 1)}),
               1.0);
     // At 1 px per metre a 0.4 m silhouette still gets one pixel.
-    auto draws = comparison::panel_layout(800, 60, "#000000", "#111111", {item(r, 0.4, 0.5)}, 1);
+    auto draws = compare::panel_layout(800, 60, "#000000", "#111111", {item(r, 0.4, 0.5)}, 1);
     EXPECT_EQ(as<PanelPicture>(draws[1]).sw, 1);
     EXPECT_EQ(as<PanelPicture>(draws[1]).sh, 1);
 }
@@ -157,10 +157,9 @@ TEST(PanelLayout, ScaleNeverBelowOnePixelPerMetre) {
 TEST(PanelLayout, HalfPixelsRoundToEven) {
     // ppm = (H - 70) / 1.0 = 128, so these binary fractions give exact halves.
     Row a = row("AA", 1.0), b = row("BB", 1.0);
-    auto draws =
-        comparison::panel_layout(1000, 198, "#000000", "#111111",
-                                 {item(a, 2.5 / 128, 1.0), item(b, 3.5 / 128, 1.5 / 128)}, 2);
-    EXPECT_EQ(comparison::panel_scale(1000, 198, {item(a, 2.5 / 128, 1.0)}), 128.0);
+    auto draws = compare::panel_layout(1000, 198, "#000000", "#111111",
+                                       {item(a, 2.5 / 128, 1.0), item(b, 3.5 / 128, 1.5 / 128)}, 2);
+    EXPECT_EQ(compare::panel_scale(1000, 198, {item(a, 2.5 / 128, 1.0)}), 128.0);
     EXPECT_EQ(as<PanelPicture>(draws[1]).sw, 2);
     EXPECT_EQ(as<PanelPicture>(draws[4]).sw, 4);
     EXPECT_EQ(as<PanelPicture>(draws[4]).sh, 2);
@@ -170,18 +169,18 @@ TEST(PanelLayout, AbsurdExtentAtTheFloorScaleStaysTooLargeToDraw) {
     // On a low canvas the scale is 1 px per metre, so a corrupt extent of 1e12 m
     // would be 1e12 px: kept as the largest size, which the resize then refuses.
     Row r = row("AA", 1.0);
-    auto draws = comparison::panel_layout(800, 60, "#000000", "#111111", {item(r, 1e12, 1.0)}, 1);
+    auto draws = compare::panel_layout(800, 60, "#000000", "#111111", {item(r, 1e12, 1.0)}, 1);
     const auto& picture = as<PanelPicture>(draws[1]);
     EXPECT_EQ(picture.sw, std::numeric_limits<int>::max());
     EXPECT_EQ(picture.sh, 1);
-    EXPECT_THROW(comparison::silhouette_picture(fixture::mask_image(), false, picture.sw,
-                                                picture.sh, "#000000"),
+    EXPECT_THROW(compare::silhouette_picture(fixture::mask_image(), false, picture.sw, picture.sh,
+                                             "#000000"),
                  imaging::ImageError);
 }
 
 TEST(PanelLayout, ZeroExtentIsAnError) {
     Row r = row("AA", 1.0);
-    EXPECT_THROW(comparison::panel_layout(800, 240, "#000000", "#111111", {item(r, 0.0, 1.0)}, 1),
+    EXPECT_THROW(compare::panel_layout(800, 240, "#000000", "#111111", {item(r, 0.0, 1.0)}, 1),
                  std::runtime_error);
 }
 
@@ -194,7 +193,7 @@ TEST(PanelItems, FirstFourSelectedWithTheirSnappedViews) {
                           row("BB", 1.0, 10.0),         row("CC", 1.0, 20.0)};
     std::vector<const Row*> selected;
     for (const auto& r : rows) selected.push_back(&r);
-    auto items = comparison::panel_items(core, selected);
+    auto items = compare::panel_items(core, selected);
     ASSERT_EQ(items.size(), 4u);
     EXPECT_EQ(items[0].angle, 90);
     EXPECT_FALSE(items[0].mirror);
@@ -204,10 +203,10 @@ TEST(PanelItems, FirstFourSelectedWithTheirSnappedViews) {
     EXPECT_EQ(items[2].angle, 0);  // calm air: the frontal view
     EXPECT_EQ(items[3].angle, 0);  // halfway to 360 goes up, and wraps
 
-    auto key = comparison::panel_key(800, 240, "#000000", "#111111", selected.size(), items);
+    auto key = compare::panel_key(800, 240, "#000000", "#111111", selected.size(), items);
     EXPECT_EQ(key.selected, 6u);
     ASSERT_EQ(key.shown.size(), 4u);
-    auto draws = comparison::panel_layout(800, 240, "#000000", "#111111", items, selected.size());
+    auto draws = compare::panel_layout(800, 240, "#000000", "#111111", items, selected.size());
     EXPECT_EQ(as<PanelText>(draws[13]).text,
               "Common scale · 4 of 6 selected · silhouettes nearest 5°");
     EXPECT_EQ(as<PanelText>(draws[9]).text, "0° view · 1.00×");
@@ -217,13 +216,13 @@ TEST(PanelKey, ForcesAloneDoNotChangeIt) {
     Row a = row("AA", 1.0), b = row("AA", 1.0);
     b.result.force_n = 99;
     b.result.assumed_cd = 2;
-    EXPECT_EQ(comparison::panel_key(800, 240, "#0", "#1", 1, {item(a, 1, 1)}),
-              comparison::panel_key(800, 240, "#0", "#1", 1, {item(b, 1, 1)}));
+    EXPECT_EQ(compare::panel_key(800, 240, "#0", "#1", 1, {item(a, 1, 1)}),
+              compare::panel_key(800, 240, "#0", "#1", 1, {item(b, 1, 1)}));
     b.result.scale = 0.5;
-    EXPECT_NE(comparison::panel_key(800, 240, "#0", "#1", 1, {item(a, 1, 1)}),
-              comparison::panel_key(800, 240, "#0", "#1", 1, {item(b, 1, 1)}));
-    EXPECT_NE(comparison::panel_key(800, 240, "#0", "#1", 1, {item(a, 1, 1)}),
-              comparison::panel_key(800, 240, "#0", "#1", 2, {item(a, 1, 1)}));
+    EXPECT_NE(compare::panel_key(800, 240, "#0", "#1", 1, {item(a, 1, 1)}),
+              compare::panel_key(800, 240, "#0", "#1", 1, {item(b, 1, 1)}));
+    EXPECT_NE(compare::panel_key(800, 240, "#0", "#1", 1, {item(a, 1, 1)}),
+              compare::panel_key(800, 240, "#0", "#1", 2, {item(a, 1, 1)}));
 }
 
 }  // namespace
@@ -232,8 +231,8 @@ namespace {
 
 TEST(SilhouettePicture, ForegroundWithTheResizedMaskAsOpacityMirroredOnRequest) {
     const imaging::Image mask = fixture::mask_image();
-    const auto plain = comparison::silhouette_picture(mask, false, 30, 20, "#18232c");
-    const auto mirrored = comparison::silhouette_picture(mask, true, 30, 20, "#18232c");
+    const auto plain = compare::silhouette_picture(mask, false, 30, 20, "#18232c");
+    const auto mirrored = compare::silhouette_picture(mask, true, 30, 20, "#18232c");
     ASSERT_EQ(plain.width, 30);
     ASSERT_EQ(plain.height, 20);
     ASSERT_EQ(plain.channels, 4);
@@ -249,8 +248,7 @@ TEST(SilhouettePicture, ForegroundWithTheResizedMaskAsOpacityMirroredOnRequest) 
     EXPECT_EQ(plain.row(10)[4 * 5 + 3], 255);
     EXPECT_EQ(mirrored.row(10)[4 * 24 + 3], 255);
     EXPECT_LT(mirrored.row(10)[4 * 5 + 3], 255);
-    EXPECT_THROW(comparison::silhouette_picture(mask, false, 30, 20, "navy"),
-                 std::invalid_argument);
+    EXPECT_THROW(compare::silhouette_picture(mask, false, 30, 20, "navy"), std::invalid_argument);
 }
 
 // The opacity is the library's bilinear resize of the (mirrored) mask, within one
@@ -263,7 +261,7 @@ TEST(SilhouettePicture, OpacityMatchesTheLibraryResizeWithinOneLevel) {
         const imaging::Image source = mirror ? imaging::mirror(mask) : mask;
         for (const auto& [w, h] : sizes) {
             SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + (mirror ? " mirrored" : ""));
-            const auto picture = comparison::silhouette_picture(mask, mirror, w, h, "#ffffff");
+            const auto picture = compare::silhouette_picture(mask, mirror, w, h, "#ffffff");
             const auto alpha = imaging::resize(source, w, h, imaging::Filter::Bilinear);
             int worst = 0;
             for (int y = 0; y < h; ++y)
@@ -283,10 +281,10 @@ int px8(const std::string& text) {
 }
 
 TEST(PanelMargins, TheLeastForSmallFontsWiderForTallLines) {
-    const comparison::PanelMargins least;
-    EXPECT_EQ(comparison::panel_margins(0, 1), least);  // no font measured: the least
-    EXPECT_EQ(comparison::panel_margins(5, 1).top, 27);
-    const auto m = comparison::panel_margins(20, 2);
+    const compare::PanelMargins least;
+    EXPECT_EQ(compare::panel_margins(0, 1), least);  // no font measured: the least
+    EXPECT_EQ(compare::panel_margins(5, 1).top, 27);
+    const auto m = compare::panel_margins(20, 2);
     // Header (6 .. 26), gap, caption (28 .. 48), 5 px to the silhouette.
     EXPECT_EQ(m.top, 53);
     // The bar's label spans 10 px either side of the bar, 12 px from the bottom;
@@ -297,9 +295,9 @@ TEST(PanelMargins, TheLeastForSmallFontsWiderForTallLines) {
 
 TEST(PanelMargins, TallestSilhouetteStaysUnderTheHeaderAndItsCaption) {
     Row tall = row("AA", 1.0), low = row("BB", 1.0);
-    const auto m = comparison::panel_margins(20, 1);
-    const auto draws = comparison::panel_layout(800, 300, "#000000", "#111111",
-                                                {item(tall, 1.0, 2.0), item(low, 1.0, 0.5)}, 2, m);
+    const auto m = compare::panel_margins(20, 1);
+    const auto draws = compare::panel_layout(800, 300, "#000000", "#111111",
+                                             {item(tall, 1.0, 2.0), item(low, 1.0, 0.5)}, 2, m);
     const auto& ground = as<PanelLine>(draws[0]);
     EXPECT_EQ(ground.y0, 300 - m.bottom);
     const auto& picture = as<PanelPicture>(draws[1]);
@@ -326,7 +324,7 @@ TEST(WrappedLines, BreaksAtBlanksAndSplitsWordsWiderThanTheLine) {
         {"Abcdefghijklmnopqrst", 80, 2},  // 160 px in one word
     };
     for (const auto& c : cases)
-        EXPECT_EQ(comparison::wrapped_lines(c.text, c.width, px8), c.lines)
+        EXPECT_EQ(compare::wrapped_lines(c.text, c.width, px8), c.lines)
             << c.text << " at " << c.width;
 }
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-using comparison::Row;
+using compare::Row;
 
 Row row(const std::string& code, double force, std::optional<double> angle = 90.0) {
     Row r;
@@ -27,14 +27,14 @@ TEST(Cells, NineTextsWithDashesAndDecimals) {
     Row r = row("AA", 7.5);
     r.result.scale = 0.125;  // an exact tie rounds to the even digit
     r.reference_difference_pct = 100.0;
-    EXPECT_EQ(comparison::cells(r),
+    EXPECT_EQ(compare::cells(r),
               (std::vector<std::string>{"Animal AA", "0.12", "90.0", "30.00", "0.80", "1.250",
                                         "7.50", "5.62–9.38", "+100.0"}));
 }
 
 TEST(Cells, CalmAirShowsEmDashes) {
     Row r = row("AA", 0.0, std::nullopt);
-    auto texts = comparison::cells(r);
+    auto texts = compare::cells(r);
     EXPECT_EQ(texts[2], "—");
     EXPECT_EQ(texts[5], "—");
     EXPECT_EQ(texts[6], "0.00");
@@ -45,18 +45,18 @@ TEST(Cells, CalmAirShowsEmDashes) {
 TEST(Cells, LabelNamesACapturedRow) {
     Row r = row("AA", 1.0);
     r.label = "Animal AA / condition 3";
-    EXPECT_EQ(comparison::cells(r)[0], "Animal AA / condition 3");
-    EXPECT_EQ(comparison::row_name(r), "Animal AA / condition 3");
+    EXPECT_EQ(compare::cells(r)[0], "Animal AA / condition 3");
+    EXPECT_EQ(compare::row_name(r), "Animal AA / condition 3");
 }
 
 TEST(Differences, SignedPercentOfTheFirstReferenceRow) {
     std::vector<Row> rows{row("AA", 10.0), row("BB", 20.0), row("CC", 5.0), row("AA", 40.0),
                           row("DD", 0.0, std::nullopt)};
-    auto force = comparison::reference_force(rows, std::string("AA"));
+    auto force = compare::reference_force(rows, std::string("AA"));
     ASSERT_EQ(force, 10.0);  // the first row of the reference animal
-    comparison::set_differences(rows, force);
+    compare::set_differences(rows, force);
     std::vector<std::string> texts;
-    for (const auto& r : rows) texts.push_back(comparison::cells(r)[8]);
+    for (const auto& r : rows) texts.push_back(compare::cells(r)[8]);
     EXPECT_EQ(texts, (std::vector<std::string>{"+0.0", "+100.0", "-50.0", "+300.0", "-100.0"}));
 }
 
@@ -67,7 +67,7 @@ TEST(Differences, TheSignIsTheValuesNotTheRoundedTexts) {
     for (const auto& [pct, text] : cases) {
         Row r = row("AA", 1.0);
         r.reference_difference_pct = pct;
-        EXPECT_EQ(comparison::cells(r)[8], text) << pct;
+        EXPECT_EQ(compare::cells(r)[8], text) << pct;
     }
 }
 
@@ -75,10 +75,10 @@ TEST(Differences, NoUsableReferenceGivesNone) {
     std::vector<Row> rows{row("AA", 0.0), row("BB", 20.0)};
     for (auto ref : {std::optional<std::string>("AA"), std::optional<std::string>("ZZ"),
                      std::optional<std::string>()}) {
-        comparison::set_differences(rows, comparison::reference_force(rows, ref));
+        compare::set_differences(rows, compare::reference_force(rows, ref));
         for (const auto& r : rows) {
             EXPECT_FALSE(r.reference_difference_pct);
-            EXPECT_EQ(comparison::cells(r)[8], "—");
+            EXPECT_EQ(compare::cells(r)[8], "—");
         }
     }
 }
@@ -86,7 +86,7 @@ TEST(Differences, NoUsableReferenceGivesNone) {
 TEST(Differences, AnOverflowingDifferenceFailsNamingTheRow) {
     std::vector<Row> rows{row("AA", std::numeric_limits<double>::denorm_min()), row("BB", 1e300)};
     try {
-        comparison::set_differences(rows, comparison::reference_force(rows, std::string("AA")));
+        compare::set_differences(rows, compare::reference_force(rows, std::string("AA")));
         ADD_FAILURE() << "no error";
     } catch (const analysis_core::ValueError& e) {
         EXPECT_STREQ(
@@ -97,9 +97,9 @@ TEST(Differences, AnOverflowingDifferenceFailsNamingTheRow) {
 
 TEST(RowId, CodesOrCapturePositions) {
     Row r = row("AA", 1.0);
-    EXPECT_EQ(comparison::row_id("All animals", 4, r), "AA");
-    EXPECT_EQ(comparison::row_id("Captured conditions", 0, r), "r0");
-    EXPECT_EQ(comparison::row_id("Captured conditions", 12, r), "r12");
+    EXPECT_EQ(compare::row_id("All animals", 4, r), "AA");
+    EXPECT_EQ(compare::row_id("Captured conditions", 0, r), "r0");
+    EXPECT_EQ(compare::row_id("Captured conditions", 12, r), "r12");
 }
 
 TEST(ParseDecimal, WholeTextOnly) {
@@ -111,12 +111,12 @@ TEST(ParseDecimal, WholeTextOnly) {
     };
     for (const auto& [text, value] : cases) {
         SCOPED_TRACE(text);
-        EXPECT_EQ(comparison::parse_decimal(text), value);
+        EXPECT_EQ(compare::parse_decimal(text), value);
     }
 }
 
 TEST(SortKey, NumbersByValueBeforeTextsByCodePoint) {
-    using comparison::sort_key;
+    using compare::sort_key;
     EXPECT_TRUE(sort_key("-50.0") < sort_key("+0.0"));
     EXPECT_TRUE(sort_key("+0.0") < sort_key("+100.0"));
     EXPECT_TRUE(sort_key("9.5") < sort_key("10"));
@@ -129,21 +129,21 @@ TEST(SortKey, NumbersByValueBeforeTextsByCodePoint) {
 }
 
 TEST(Records, KeysInTheirOrder) {
-    comparison::Snapshot s;
+    compare::Snapshot s;
     s.result = row("AA", 1.0).result;
     s.label = "Animal AA / condition 1";
-    auto snapshot = comparison::to_json(s);
+    auto snapshot = compare::to_json(s);
     ASSERT_EQ(snapshot.size(), 30u);
     EXPECT_EQ(std::prev(snapshot.end()).key(), "label");
     EXPECT_EQ(snapshot.begin().key(), "code");
 
     Row captured{s.result, s.motion, s.label, 12.5};
-    auto record = comparison::to_json(captured);
+    auto record = compare::to_json(captured);
     ASSERT_EQ(record.size(), 31u);
     EXPECT_EQ(std::prev(record.end()).key(), "reference_difference_pct");
     EXPECT_EQ(record["reference_difference_pct"], 12.5);
 
-    auto animal = comparison::to_json(row("AA", 1.0));
+    auto animal = compare::to_json(row("AA", 1.0));
     ASSERT_EQ(animal.size(), 25u);
     EXPECT_TRUE(animal["reference_difference_pct"].is_null());
 }

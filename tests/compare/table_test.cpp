@@ -9,14 +9,14 @@
 namespace {
 
 using analysis_core::ConditionArgs;
-using comparison::CompareKey;
+using compare::CompareKey;
 
 class TableTest : public ::testing::Test {
   protected:
     fixture::TempDir dir;
     std::unique_ptr<analysis_core::Core> core;
     FakeTable table;
-    comparison::CompareTable state;
+    compare::CompareTable state;
     CompareKey key;
 
     void SetUp() override {
@@ -32,8 +32,8 @@ class TableTest : public ::testing::Test {
         return state.refresh(
             *core, key, ref,
             [&](const std::string& code) {
-                return comparison::animal_args(key.args, key.overrides, key.coeff, key.sensitivity,
-                                               code);
+                return compare::animal_args(key.args, key.overrides, key.coeff, key.sensitivity,
+                                            code);
             },
             table);
     }
@@ -41,7 +41,7 @@ class TableTest : public ::testing::Test {
         ConditionArgs args = key.args;
         args.speed = speed;
         if (speed == 0) args.angle.reset();
-        key.snapshots.push_back(comparison::capture(
+        key.snapshots.push_back(compare::capture(
             *core, code, args, fixture::still(std::to_string(speed)), key.snapshots.size()));
     }
 };
@@ -92,7 +92,7 @@ TEST_F(TableTest, UnchangedTextsAreNotRewritten) {
 
 TEST_F(TableTest, OverrideScaleAppliesUnderCommon) {
     refresh();
-    key.overrides["BB"] = comparison::Override{2.0, 1.5, 1.0, 2.0};
+    key.overrides["BB"] = compare::Override{2.0, 1.5, 1.0, 2.0};
     refresh();
     EXPECT_EQ(table.column(1), (std::vector<std::string>{"1.00", "2.00", "1.00"}));
     EXPECT_EQ(table.column(4), (std::vector<std::string>{"0.80", "0.80", "0.80"}));
@@ -167,7 +167,7 @@ TEST_F(TableTest, FailedCalculationChangesNothing) {
     state.sort("subject", table);  // descending
     const auto before = table.items;
     const auto selected = table.selection();
-    key.overrides["CC"] = comparison::Override{1.0, 0.8, 0.8, 0.8};
+    key.overrides["CC"] = compare::Override{1.0, 0.8, 0.8, 0.8};
     key.args.scale = 9.0;  // calculate refuses it for the rows without an override
     EXPECT_THROW(refresh(), analysis_core::ValueError);
     EXPECT_EQ(table.children(), (std::vector<std::string>{"CC", "BB", "AA"}));
@@ -205,7 +205,7 @@ TEST(Sort, TextsAfterNumbersAndStableBothWays) {
     };
     table.items = {item("r0", "90.0", "20.00–30.00"), item("r1", "—", "100.00–120.00"),
                    item("r2", "45.0", "20.00–30.00"), item("r3", "90.0", "3.00–4.00")};
-    comparison::CompareTable state;
+    compare::CompareTable state;
     state.sort("angle", table);
     EXPECT_EQ(table.children(), (std::vector<std::string>{"r2", "r0", "r3", "r1"}));
     state.sort("angle", table);
@@ -227,18 +227,18 @@ int cell_px(const std::string& text) {
 }
 
 TEST(ColumnWidths, TheWidestHeadingOrCellWithItsPaddingNeverBelowTheColumnsOwn) {
-    using comparison::CELL_PAD;
-    using comparison::COLUMNS;
-    using comparison::HEADING_PAD;
+    using compare::CELL_PAD;
+    using compare::COLUMNS;
+    using compare::HEADING_PAD;
     // No rows: the headings alone; "Cd" is narrower than its column's 60 px.
-    auto widths = comparison::column_widths({}, heading_px, cell_px);
+    auto widths = compare::column_widths({}, heading_px, cell_px);
     EXPECT_EQ(widths[4], 60);
     EXPECT_EQ(widths[2], std::max(65, heading_px("Angle °") + HEADING_PAD));
     // A range cell wider than its heading widens its column, a short row beside
     // it changes nothing, and a row missing cells is read as far as it goes.
     std::vector<std::string> wide(COLUMNS.size(), "1");
     wide[7] = "26534.12–44224.55";
-    widths = comparison::column_widths({{"Calf"}, wide, {"x", "2"}}, heading_px, cell_px);
+    widths = compare::column_widths({{"Calf"}, wide, {"x", "2"}}, heading_px, cell_px);
     EXPECT_EQ(widths[7], cell_px(wide[7]) + CELL_PAD);
     EXPECT_EQ(widths[0], COLUMNS[0].width);
     EXPECT_EQ(widths[1], std::max(60, heading_px("Scale") + HEADING_PAD));
@@ -271,7 +271,7 @@ TEST(FitTextTest, WholeOrShortenedWithAnEllipsis) {
         {"", 0, ""},                       // nothing to shorten
     };
     for (const auto& c : cases)
-        EXPECT_EQ(comparison::fit_text(c.text, c.room, ten_per_character), c.shown)
+        EXPECT_EQ(compare::fit_text(c.text, c.room, ten_per_character), c.shown)
             << c.text << " in " << c.room;
 }
 

@@ -79,24 +79,24 @@ TEST_F(CompassTest, AnimationNeverRunsTwoTicks) {
 
 TEST_F(CompassTest, DragRotatesFromThePressOnly) {
     window->rotate(40, 40);  // no press yet
-    EXPECT_EQ(view->viewer()->az, 90.0);
+    EXPECT_EQ(view->viewer()->camera().az, 90.0);
     EXPECT_TRUE(window->flag("link"));
 
     window->camera(350, 0);
     window->press(0, 0);
     window->rotate(40, 0);
-    EXPECT_NEAR(view->viewer()->az, 8, 1e-9);
+    EXPECT_NEAR(view->viewer()->camera().az, 8, 1e-9);
     EXPECT_FALSE(window->flag("link"));
     window->press(100, 100);
     window->rotate(80, 100);
-    EXPECT_NEAR(view->viewer()->az, 359, 1e-9);
+    EXPECT_NEAR(view->viewer()->camera().az, 359, 1e-9);
     window->rotate(80, 10000);
-    EXPECT_EQ(view->viewer()->el, 89.0);
+    EXPECT_EQ(view->viewer()->camera().el, 89.0);
     window->camera(0, 90);
     window->rotate(80, 10000);
-    EXPECT_EQ(view->viewer()->el, 89.0);  // clamped at the first motion
+    EXPECT_EQ(view->viewer()->camera().el, 89.0);  // clamped at the first motion
     window->rotate(80, -10000);
-    EXPECT_EQ(view->viewer()->el, -89.0);
+    EXPECT_EQ(view->viewer()->camera().el, -89.0);
     settle();
     EXPECT_EQ(view->render_requested()->el, -89.0);
 }
@@ -106,16 +106,16 @@ TEST_F(CompassTest, WheelZoomLimitsAndResets) {
     window->wind_view();
     EXPECT_TRUE(window->flag("link"));
     for (int step = 0; step < 14; ++step) window->wheel(120);
-    EXPECT_LT(view->viewer()->zoom, 5.0);
+    EXPECT_LT(view->viewer()->camera().zoom, 5.0);
     window->wheel(120);
-    EXPECT_EQ(view->viewer()->zoom, 5.0);
+    EXPECT_EQ(view->viewer()->camera().zoom, 5.0);
     EXPECT_TRUE(window->flag("link"));  // zoom leaves "Follow wind" alone
     window->reset_zoom();
-    EXPECT_EQ(view->viewer()->zoom, 1.0);
+    EXPECT_EQ(view->viewer()->camera().zoom, 1.0);
     for (int step = 0; step < 12; ++step) window->wheel(-120);
-    EXPECT_GT(view->viewer()->zoom, 0.25);
+    EXPECT_GT(view->viewer()->camera().zoom, 0.25);
     window->wheel(0);  // no delta zooms out
-    EXPECT_EQ(view->viewer()->zoom, 0.25);
+    EXPECT_EQ(view->viewer()->camera().zoom, 0.25);
     settle();
     EXPECT_EQ(view->render_key()->zoom, 0.25);
 }

@@ -111,7 +111,7 @@ TEST_F(ViewTest, CalmAirFacesTheNoseAndHasNoProjectedArea) {
     window->set("wind", "0");
     window->set_flag("measure", true);
     settle();
-    EXPECT_EQ(view->viewer()->az, 0.0);
+    EXPECT_EQ(view->viewer()->camera().az, 0.0);
     const auto shown = texts(widgets().view);
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].substr(shown[0].rfind('\n') + 1), "Wind projected area: —");
@@ -196,12 +196,12 @@ TEST_F(ViewTest, CameraLineOfATiltedRender) {
 TEST_F(ViewTest, ReplyForAKeyNoLongerWantedIsDropped) {
     window->set("mode", "Shaded model");
     window->update();
-    ASSERT_TRUE(view->viewer()->inflight);
+    ASSERT_TRUE(view->viewer()->inflight());
     window->set("mode", "Silhouette");
     window->update();  // the shortcut, while the render is still in flight
     const auto shortcut = view->render_key();
-    EXPECT_FALSE(view->viewer()->desired);
-    wait_for([this] { return !view->viewer()->inflight; }, "the dropped reply");
+    EXPECT_FALSE(view->viewer()->desired());
+    wait_for([this] { return !view->viewer()->inflight(); }, "the dropped reply");
     tk->drain();
     EXPECT_EQ(view->render_key(), shortcut);
     EXPECT_EQ(view->render_key()->mode, "Silhouette");
@@ -259,7 +259,7 @@ TEST_F(ViewTest, ReplyArrivingOnAnotherPageIsKeptAndPaintedOnReturn) {
     window->set("mode", "Shaded model");
     window->update();
     window->select(window->compare_page());
-    wait_for([this] { return !view->viewer()->inflight; }, "the reply");
+    wait_for([this] { return !view->viewer()->inflight(); }, "the reply");
     tk->drain();
     EXPECT_EQ(view->render_key(), view->render_requested());
     EXPECT_EQ(camera_text(), PREPARING);
@@ -279,7 +279,7 @@ TEST_F(ViewTest, CloseStopsTheWorkerThePollAndTheAnimation) {
     ASSERT_TRUE(view->polling());
     window->close();
     EXPECT_FALSE(view->viewer()->worker_pid());
-    EXPECT_FALSE(view->viewer()->inflight);
+    EXPECT_FALSE(view->viewer()->inflight());
     EXPECT_FALSE(view->polling());
     EXPECT_FALSE(view->animating());
     EXPECT_NE(kill(*pid, 0), 0);  // ended and reaped

@@ -28,7 +28,7 @@ std::filesystem::path own_executable() {
 }
 
 AsyncRenderer::AsyncRenderer(std::filesystem::path executable, Clock::duration limit)
-    : ctx{std::move(executable)}, limit_(limit) {}
+    : ctx_{std::move(executable)}, limit_(limit) {}
 
 AsyncRenderer::~AsyncRenderer() {
     try {
@@ -38,41 +38,41 @@ AsyncRenderer::~AsyncRenderer() {
 }
 
 void AsyncRenderer::request(const RenderKey& key) {
-    desired = key;
-    if (!inflight && failed != key) _send(key);
+    desired_ = key;
+    if (!inflight_ && failed_ != key) send(key);
 }
 
 std::optional<RenderReply> AsyncRenderer::poll() {
-    if (!inflight) return std::nullopt;
-    std::optional<RenderReply> reply = local_replies ? local_replies->try_pop() : std::nullopt;
+    if (!inflight_) return std::nullopt;
+    std::optional<RenderReply> reply = local_replies_ ? local_replies_->try_pop() : std::nullopt;
     if (!reply) {
-        const bool dead = !proc || !proc->alive() || !local_replies || local_replies->ended();
-        if (!dead && Clock::now() - started < limit_) return std::nullopt;
-        const RenderKey key = *inflight;
+        const bool dead = !proc_ || !proc_->alive() || !local_replies_ || local_replies_->ended();
+        if (!dead && Clock::now() - started_ < limit_) return std::nullopt;
+        const RenderKey key = *inflight_;
         stop();
-        failed = key;
-        if (desired && *desired != key) _send(RenderKey(*desired));
+        failed_ = key;
+        if (desired_ && *desired_ != key) send(RenderKey(*desired_));
         return RenderReply{
             key, std::nullopt, std::nullopt, std::nullopt, std::string(STOPPED_TEXT), std::nullopt};
     }
-    inflight.reset();
+    inflight_.reset();
     // Any reply without a picture counts as failed, an error with empty text included.
     if (reply->failed())
-        failed = reply->key;
+        failed_ = reply->key;
     else
-        failed.reset();
-    if (desired && *desired != reply->key) _send(RenderKey(*desired));
+        failed_.reset();
+    if (desired_ && *desired_ != reply->key) send(RenderKey(*desired_));
     return reply;
 }
 
-void AsyncRenderer::_send(const RenderKey& key) {
+void AsyncRenderer::send(const RenderKey& key) {
     // A worker whose replies can no longer arrive is as good as dead.
-    if (proc && (!proc->alive() || local_replies->ended())) stop();
-    if (!proc) start_worker();
-    inflight = key;
-    started = Clock::now();
+    if (proc_ && (!proc_->alive() || local_replies_->ended())) stop();
+    if (!proc_) start_worker();
+    inflight_ = key;
+    started_ = Clock::now();
     // A worker that died just now shows as EPIPE here; the next poll reports it.
-    write_all(requests.get(), wire::encode_key(key));
+    write_all(requests_.get(), wire::encode_key(key));
 }
 
 void AsyncRenderer::start_worker() {
@@ -90,7 +90,7 @@ void AsyncRenderer::start_worker() {
     }
 
     Child child =
-        ctx.start(to_worker.read.get(), from_worker.write.get(), pictures ? pictures->fd() : -1);
+        ctx_.start(to_worker.read.get(), from_worker.write.get(), pictures ? pictures->fd() : -1);
     // Only the child may hold these ends, so its death shows as the end of the reply pipe.
     to_worker.read.reset();
     from_worker.write.reset();
@@ -98,19 +98,19 @@ void AsyncRenderer::start_worker() {
 
     auto queue = std::make_shared<ReplyQueue>();
     Event stop_event;
-    ReaderThread thread(std::thread(&AsyncRenderer::_receive, from_worker.read.get(), queue,
+    ReaderThread thread(std::thread(&AsyncRenderer::receive, from_worker.read.get(), queue,
                                     stop_event.fd(), std::move(pictures)));
 
-    proc.emplace(std::move(child));
-    requests = std::move(to_worker.write);
-    replies = std::move(from_worker.read);
-    local_replies = std::move(queue);
-    reader_stop.emplace(std::move(stop_event));
-    reader.emplace(std::move(thread));
+    proc_.emplace(std::move(child));
+    requests_ = std::move(to_worker.write);
+    replies_ = std::move(from_worker.read);
+    local_replies_ = std::move(queue);
+    reader_stop_.emplace(std::move(stop_event));
+    reader_.emplace(std::move(thread));
 }
 
-void AsyncRenderer::_receive(int source, std::shared_ptr<ReplyQueue> target, int stopped,
-                             std::shared_ptr<const PictureBuffer> pictures) noexcept {
+void AsyncRenderer::receive(int source, std::shared_ptr<ReplyQueue> target, int stopped,
+                            std::shared_ptr<const PictureBuffer> pictures) noexcept {
     try {
         ReplyReader replies(pictures ? pictures->bytes() : std::span<const std::uint8_t>());
         for (;;) {
@@ -129,23 +129,23 @@ void AsyncRenderer::_receive(int source, std::shared_ptr<ReplyQueue> target, int
 }
 
 void AsyncRenderer::stop() {
-    if (proc) {
-        if (reader_stop) reader_stop->set();
-        if (proc->alive()) proc->signal(SIGTERM);
-        if (!proc->wait_for(JOIN_LIMIT)) {
-            proc->signal(SIGKILL);
-            proc->wait_for(JOIN_LIMIT);
+    if (proc_) {
+        if (reader_stop_) reader_stop_->set();
+        if (proc_->alive()) proc_->signal(SIGTERM);
+        if (!proc_->wait_for(JOIN_LIMIT)) {
+            proc_->signal(SIGKILL);
+            proc_->wait_for(JOIN_LIMIT);
         }
-        requests.reset();
+        requests_.reset();
         // The reader wakes on its stop event at once; join it before its pipe closes.
-        if (reader) reader->join();
-        replies.reset();
-        proc.reset();
-        local_replies.reset();
-        reader_stop.reset();
-        reader.reset();
+        if (reader_) reader_->join();
+        replies_.reset();
+        proc_.reset();
+        local_replies_.reset();
+        reader_stop_.reset();
+        reader_.reset();
     }
-    inflight.reset();
+    inflight_.reset();
 }
 
 void AsyncRenderer::close() {
@@ -153,8 +153,8 @@ void AsyncRenderer::close() {
 }
 
 std::optional<pid_t> AsyncRenderer::worker_pid() const {
-    if (!proc) return std::nullopt;
-    return proc->pid();
+    if (!proc_) return std::nullopt;
+    return proc_->pid();
 }
 
 }  // namespace render_async

@@ -60,16 +60,28 @@ class AsyncRenderer {
     /// Stops the worker as `close` does; never throws.
     ~AsyncRenderer();
 
-    // The view's camera, written by the window and copied into each key; never read here.
-    double az = 90.0;
-    double el = 0.0;
-    double zoom = 1.0;
-    bool fixed = false;
+    /// The view's camera, written by the window and copied into each key; never read here.
+    struct Camera {
+        double az = 90.0;
+        double el = 0.0;
+        double zoom = 1.0;
+        bool fixed = false;
+    };
+    const Camera& camera() const { return camera_; }
+    void set_camera(const Camera& camera) { camera_ = camera; }
 
-    std::optional<RenderKey> inflight;  ///< sent and not yet answered
-    std::optional<RenderKey> desired;   ///< newest key asked for
-    std::optional<RenderKey> failed;    ///< key whose last render failed
-    Clock::time_point started{};        ///< when `inflight` was sent
+    /// The key sent and not yet answered.
+    const std::optional<RenderKey>& inflight() const { return inflight_; }
+    /// The newest key asked for.
+    const std::optional<RenderKey>& desired() const { return desired_; }
+    /// The key whose last render failed.
+    const std::optional<RenderKey>& failed() const { return failed_; }
+    /// When `inflight` was sent.
+    Clock::time_point started() const { return started_; }
+    /// Forgets the waiting key: it is not wanted any more.
+    void clear_desired() { desired_.reset(); }
+    /// Forgets the failed key, so that asking for it again renders it.
+    void clear_failed() { failed_.reset(); }
 
     /// Asks for the picture of `key`: sends it when nothing is in flight and it is
     /// not the key that failed last, else keeps it as the one waiting key. Never
@@ -92,21 +104,27 @@ class AsyncRenderer {
     /// The reader thread: moves replies from the `source` pipe to `target` until
     /// `stopped` turns readable; ends `target` when the pipe ends or breaks or a
     /// reply is damaged. `pictures` is the buffer shared with the worker, if any.
-    static void _receive(int source, std::shared_ptr<ReplyQueue> target, int stopped,
-                         std::shared_ptr<const PictureBuffer> pictures) noexcept;
+    static void receive(int source, std::shared_ptr<ReplyQueue> target, int stopped,
+                        std::shared_ptr<const PictureBuffer> pictures) noexcept;
 
   private:
-    void _send(const RenderKey& key);
+    void send(const RenderKey& key);
     void start_worker();
 
-    Launcher ctx;
-    std::optional<Child> proc;
-    Fd requests;
-    Fd replies;
+    Camera camera_;
+    std::optional<RenderKey> inflight_;
+    std::optional<RenderKey> desired_;
+    std::optional<RenderKey> failed_;
+    Clock::time_point started_{};
+
+    Launcher ctx_;
+    std::optional<Child> proc_;
+    Fd requests_;
+    Fd replies_;
     Clock::duration limit_;
-    std::shared_ptr<ReplyQueue> local_replies;
-    std::optional<Event> reader_stop;
-    std::optional<ReaderThread> reader;
+    std::shared_ptr<ReplyQueue> local_replies_;
+    std::optional<Event> reader_stop_;
+    std::optional<ReaderThread> reader_;
 };
 
 }  // namespace render_async

@@ -205,8 +205,8 @@ int serve_keys(int requests, int replies, const Serve& serve, int stop_fd,
     }
 }
 
-int _worker(int requests, int replies, const ViewerFactory& make_viewer, int stop_fd,
-            std::span<std::uint8_t> pictures) {
+int worker_loop(int requests, int replies, const ViewerFactory& make_viewer, int stop_fd,
+                std::span<std::uint8_t> pictures) {
     ViewerJobs jobs(make_viewer);
     return serve_keys(
         requests, replies, [&](const wire::Fields& key) { return jobs(key); }, stop_fd, pictures);
@@ -261,7 +261,7 @@ int run_worker(int argc, char** argv) {
 
         const analysis_core::Core core =
             analysis_core::Core::from_executable(std::filesystem::read_symlink("/proc/self/exe"));
-        const int status = _worker(
+        const int status = worker_loop(
             requests, replies, [&] { return std::make_unique<cpu_viewer::Viewer>(core); },
             stop.read.get(), pictures ? pictures->writable() : std::span<std::uint8_t>());
         // The handlers stay: a death signal of the window may still come on the

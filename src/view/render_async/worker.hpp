@@ -57,8 +57,8 @@ using ViewerFactory = std::function<std::unique_ptr<cpu_viewer::Viewer>()>;
 /// then closes its viewer. Returns the exit status as run_worker does.
 /// Pictures go into `pictures`, the buffer shared with the client, when it is
 /// given and they fit; otherwise they follow their reply's head on the pipe.
-int _worker(int requests, int replies, const ViewerFactory& make_viewer, int stop_fd = -1,
-            std::span<std::uint8_t> pictures = {});
+int worker_loop(int requests, int replies, const ViewerFactory& make_viewer, int stop_fd = -1,
+                std::span<std::uint8_t> pictures = {});
 
 /// The same loop with any job function: `serve` gets the key's fields as they
 /// arrived and returns a picture or throws.

@@ -68,8 +68,8 @@ TEST_F(Client, FirstRequestStartsAWorkerAndGetsAPictureOfTheRequestedSize) {
     const auto before = std::chrono::steady_clock::now();
     renderer.request(k);
     ASSERT_TRUE(renderer.worker_pid());
-    EXPECT_EQ(renderer.inflight, k);
-    EXPECT_GE(renderer.started, before);
+    EXPECT_EQ(renderer.inflight(), k);
+    EXPECT_GE(renderer.started(), before);
 
     const auto reply = next_reply(renderer);
     ASSERT_TRUE(reply);
@@ -81,8 +81,8 @@ TEST_F(Client, FirstRequestStartsAWorkerAndGetsAPictureOfTheRequestedSize) {
     EXPECT_NEAR(*reply->mpp, 2 * 0.62 * std::sqrt(2.0) / 120, 1e-9);
     const auto& px = *reply->pixels;
     EXPECT_FALSE(std::all_of(px.begin(), px.end(), [&](std::uint8_t b) { return b == px[0]; }));
-    EXPECT_FALSE(renderer.inflight);
-    EXPECT_FALSE(renderer.failed);
+    EXPECT_FALSE(renderer.inflight());
+    EXPECT_FALSE(renderer.failed());
     EXPECT_FALSE(renderer.poll());  // nothing in flight
 }
 
@@ -96,8 +96,8 @@ TEST_F(Client, OnlyTheNewestWaitingKeyIsRendered) {
     renderer.request(key("TRI", 10.0));
     renderer.request(key("TRI", 20.0));
     renderer.request(key("TRI", 30.0));
-    EXPECT_EQ(renderer.inflight, held);
-    EXPECT_EQ(renderer.desired, key("TRI", 30.0));
+    EXPECT_EQ(renderer.inflight(), held);
+    EXPECT_EQ(renderer.desired(), key("TRI", 30.0));
     EXPECT_FALSE(renderer.poll());
 
     render_fixture::resume_worker(worker);
@@ -105,12 +105,12 @@ TEST_F(Client, OnlyTheNewestWaitingKeyIsRendered) {
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->key, held);
     EXPECT_TRUE(reply->has_picture()) << reply->error.value_or("");
-    EXPECT_EQ(renderer.inflight, key("TRI", 30.0));
+    EXPECT_EQ(renderer.inflight(), key("TRI", 30.0));
 
     reply = next_reply(renderer);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->key, key("TRI", 30.0));
-    EXPECT_FALSE(renderer.inflight);
+    EXPECT_FALSE(renderer.inflight());
 }
 
 TEST_F(Client, WorkerInheritsOnlyItsPipesAndMapsThePictureBuffer) {
@@ -142,7 +142,7 @@ TEST_F(Client, RequestEqualToTheKeyInFlightSendsNothingMore) {
     renderer.request(key("TRI"));
     renderer.request(key("TRI"));
     ASSERT_TRUE(next_reply(renderer));
-    EXPECT_FALSE(renderer.inflight);
+    EXPECT_FALSE(renderer.inflight());
 }
 
 TEST_F(Client, FailedKeyIsNotResentUntilAnotherKeySucceeds) {
@@ -152,22 +152,22 @@ TEST_F(Client, FailedKeyIsNotResentUntilAnotherKeySucceeds) {
     ASSERT_TRUE(reply);
     ASSERT_TRUE(reply->error);
     EXPECT_NE(reply->error->find("NOPE"), std::string::npos) << *reply->error;
-    EXPECT_EQ(renderer.failed, bad);
+    EXPECT_EQ(renderer.failed(), bad);
     const pid_t worker = *renderer.worker_pid();
 
     renderer.request(bad);
-    EXPECT_FALSE(renderer.inflight);
-    EXPECT_EQ(renderer.desired, bad);
+    EXPECT_FALSE(renderer.inflight());
+    EXPECT_EQ(renderer.desired(), bad);
 
     renderer.request(key("TRI"));
-    EXPECT_EQ(renderer.inflight, key("TRI"));
+    EXPECT_EQ(renderer.inflight(), key("TRI"));
     reply = next_reply(renderer);
     ASSERT_TRUE(reply && reply->has_picture());
-    EXPECT_FALSE(renderer.failed);
+    EXPECT_FALSE(renderer.failed());
     EXPECT_EQ(renderer.worker_pid(), worker);  // the error did not end the worker
 
     renderer.request(bad);
-    EXPECT_EQ(renderer.inflight, bad);
+    EXPECT_EQ(renderer.inflight(), bad);
 }
 
 TEST_F(Client, MeshWithoutFacesFailsWithItsText) {
@@ -193,8 +193,8 @@ TEST_F(Client, WorkerKilledDuringARenderFailsAtTheNextPoll) {
     EXPECT_EQ(reply->key, held);
     EXPECT_EQ(reply->error, std::string(STOPPED_TEXT));
     EXPECT_FALSE(reply->pixels || reply->size || reply->mpp);
-    EXPECT_EQ(renderer.failed, held);
-    EXPECT_FALSE(renderer.inflight);
+    EXPECT_EQ(renderer.failed(), held);
+    EXPECT_FALSE(renderer.inflight());
     EXPECT_FALSE(renderer.worker_pid());
     EXPECT_TRUE(gone(worker));
     EXPECT_EQ(thread_count(), threads - 1);
@@ -256,9 +256,9 @@ TEST_F(Client, RenderThatTakesTooLongFailsAndTheWaitingKeyGoesToANewWorker) {
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->key, held);
     EXPECT_EQ(reply->error, std::string(STOPPED_TEXT));
-    EXPECT_EQ(quick.failed, held);
+    EXPECT_EQ(quick.failed(), held);
     EXPECT_TRUE(gone(first));
-    EXPECT_EQ(quick.inflight, key("TRI"));
+    EXPECT_EQ(quick.inflight(), key("TRI"));
     ASSERT_TRUE(quick.worker_pid());
     EXPECT_NE(*quick.worker_pid(), first);
     const auto next = next_reply(quick);
@@ -273,9 +273,9 @@ TEST_F(Client, TimeOutIsNotReportedBeforeTheLimit) {
     quick.request(key("HOLD"));
     std::optional<RenderReply> reply;
     while (!(reply = quick.poll())) std::this_thread::sleep_for(2ms);
-    EXPECT_GE(std::chrono::steady_clock::now() - quick.started, 300ms);
+    EXPECT_GE(std::chrono::steady_clock::now() - quick.started(), 300ms);
     EXPECT_EQ(reply->error, std::string(STOPPED_TEXT));
-    EXPECT_FALSE(quick.inflight);  // the desired key was the one that failed
+    EXPECT_FALSE(quick.inflight());  // the desired key was the one that failed
     EXPECT_FALSE(quick.worker_pid());
 }
 
@@ -292,10 +292,10 @@ TEST_F(Client, CloseLeavesNoProcessOrThreadAndMayBeCalledTwice) {
     renderer.close();
     EXPECT_TRUE(gone(worker));
     EXPECT_EQ(thread_count(), threads);
-    EXPECT_FALSE(renderer.inflight);
+    EXPECT_FALSE(renderer.inflight());
     EXPECT_FALSE(renderer.worker_pid());
-    EXPECT_EQ(renderer.desired, key("HOLD"));
-    EXPECT_EQ(renderer.failed, key("NOPE"));
+    EXPECT_EQ(renderer.desired(), key("HOLD"));
+    EXPECT_EQ(renderer.failed(), key("NOPE"));
     renderer.close();
     EXPECT_FALSE(renderer.poll());
 }
@@ -311,9 +311,9 @@ TEST_F(Client, IndexCheckFailureIsNamedAndIsNotResent) {
     EXPECT_TRUE(reply->error->starts_with("The projection index ")) << *reply->error;
     EXPECT_NE(reply->error->find("model 'TRI' has 'sha256_obj' \"other\""), std::string::npos)
         << *reply->error;
-    EXPECT_EQ(r.failed, key("TRI"));
+    EXPECT_EQ(r.failed(), key("TRI"));
     r.request(key("TRI"));
-    EXPECT_FALSE(r.inflight);
+    EXPECT_FALSE(r.inflight());
 }
 
 TEST(ClientStart, MissingExecutableIsReportedToTheCaller) {
@@ -326,7 +326,7 @@ TEST(ClientStart, MissingExecutableIsReportedToTheCaller) {
             << e.what();
     }
     EXPECT_FALSE(r.worker_pid());
-    EXPECT_FALSE(r.inflight);
+    EXPECT_FALSE(r.inflight());
 }
 
 // A reader thread given a stream that is not a series of good replies.
@@ -356,7 +356,7 @@ TEST(ReaderThread, DamagedRepliesEndTheQueue) {
         p.write.reset();
         auto queue = std::make_shared<ReplyQueue>();
         Event stop;
-        std::thread t(&AsyncRenderer::_receive, p.read.get(), queue, stop.fd(), nullptr);
+        std::thread t(&AsyncRenderer::receive, p.read.get(), queue, stop.fd(), nullptr);
         t.join();  // ends by itself: the stream ended or broke
         EXPECT_TRUE(queue->ended()) << c.what;
         std::size_t n = 0;
@@ -370,7 +370,7 @@ TEST(ReaderThread, StopEventEndsItWhileTheWorkerIsSilent) {
     set_nonblocking(p.read.get());
     auto queue = std::make_shared<ReplyQueue>();
     Event stop;
-    std::thread t(&AsyncRenderer::_receive, p.read.get(), queue, stop.fd(), nullptr);
+    std::thread t(&AsyncRenderer::receive, p.read.get(), queue, stop.fd(), nullptr);
     stop.set();
     t.join();
     EXPECT_FALSE(queue->try_pop());

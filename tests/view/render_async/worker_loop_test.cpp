@@ -96,7 +96,7 @@ class WorkerLoop : public testing::Test {
                 if (++made <= fail_first) throw std::runtime_error("no renderer today");
                 return std::make_unique<cpu_viewer::Viewer>(core, 1);
             };
-            return _worker(in, out, make, stop, pictures);
+            return worker_loop(in, out, make, stop, pictures);
         });
     }
 };
