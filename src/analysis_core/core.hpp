@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -117,6 +118,11 @@ double number(double value, double low, double high, const std::string& label);
 /// As above for a text, read as a decimal floating-point number; text that is not
 /// a number fails with the reader's own ValueError.
 double number(const std::string& text, double low, double high, const std::string& label);
+
+/// The value of a decimal number: optional sign, digits with an optional fraction, optional
+/// exponent, read with the point as separator whatever the locale; none for any other text
+/// (blanks, "inf", "nan" and hexadecimal included).
+std::optional<double> decimal(std::string_view text);
 
 /// `value` modulo `modulus` (> 0) with the floored rule: from 0 up to, not including, the
 /// modulus, and never a negative zero.

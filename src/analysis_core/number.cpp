@@ -114,14 +114,18 @@ std::optional<double> read_number(std::string_view body) {
     if (equals_word(word, "inf") || equals_word(word, "infinity"))
         return negative ? -HUGE_VAL : HUGE_VAL;
     if (equals_word(word, "nan")) return std::nan("");
-    if (is_decimal(body)) return read_decimal(std::string(body));
-    return std::nullopt;
+    return decimal(body);
 }
 
 constexpr double DEG_TO_RAD = std::numbers::pi / 180.0;
 constexpr double RAD_TO_DEG = 180.0 / std::numbers::pi;
 
 }  // namespace
+
+std::optional<double> decimal(std::string_view text) {
+    if (!is_decimal(text)) return std::nullopt;
+    return read_decimal(std::string(text));
+}
 
 double number(double value, double low, double high, const std::string& label) {
     // A negative zero ("-0") is zero: no number shown or written carries its sign.

@@ -1,8 +1,9 @@
 #include "compare/picture.hpp"
 
 #include <cstdint>
-#include <cstdio>
 #include <stdexcept>
+
+#include "imaging/colour.hpp"
 
 namespace compare {
 
@@ -14,12 +15,9 @@ struct Rgb {
 
 // "#rrggbb" as the palette holds it.
 Rgb parse_colour(const std::string& text) {
-    unsigned r = 0, g = 0, b = 0;
-    if (text.size() != 7 || text[0] != '#' ||
-        std::sscanf(text.c_str() + 1, "%2x%2x%2x", &r, &g, &b) != 3)
-        throw std::invalid_argument("Not a colour: " + text);
-    return {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
-            static_cast<std::uint8_t>(b)};
+    const auto rgb = imaging::parse_hex_colour(text);
+    if (!rgb) throw std::invalid_argument("Not a colour: " + text);
+    return {(*rgb)[0], (*rgb)[1], (*rgb)[2]};
 }
 
 // The mask's grey levels as the opacity of a picture in `colour`.

@@ -1,7 +1,6 @@
 #include "compare/rows.hpp"
 
 #include <cctype>
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
@@ -102,31 +101,7 @@ std::optional<double> parse_decimal(const std::string& text) {
     std::size_t begin = 0, end = text.size();
     while (begin < end && is_blank(text[begin])) ++begin;
     while (end > begin && is_blank(text[end - 1])) --end;
-    std::string_view s(text.data() + begin, end - begin);
-    // The grammar is checked by hand: strtod alone would also take "inf", "nan"
-    // and hexadecimal text.
-    std::size_t i = 0;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    auto digits = [&] {
-        std::size_t start = i;
-        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
-        return i - start;
-    };
-    std::size_t whole = digits(), fraction = 0;
-    if (i < s.size() && s[i] == '.') {
-        ++i;
-        fraction = digits();
-    }
-    if (whole + fraction == 0) return std::nullopt;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        ++i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-        if (digits() == 0) return std::nullopt;
-    }
-    if (i != s.size()) return std::nullopt;
-    // The C locale, whatever the toolkit set: the point is always the separator.
-    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", nullptr);
-    return strtod_l(std::string(s).c_str(), nullptr, c_locale);
+    return analysis_core::decimal(std::string_view(text.data() + begin, end - begin));
 }
 
 SortKey sort_key(const std::string& cell) {

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "analysis_core/errors.hpp"
+#include "imaging/colour.hpp"
 
 namespace view {
 
@@ -48,20 +49,9 @@ std::string text_member(const nlohmann::json& record, const std::string& key) {
 }
 
 Rgb parse_colour(const std::string& text) {
-    const auto hex = [&](std::size_t i) {
-        const char c = text[i];
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        throw analysis_core::ValueError("unknown colour '" + text + "'");
-    };
-    if (text.size() != 7 || text[0] != '#')
-        throw analysis_core::ValueError("unknown colour '" + text + "'");
-    Rgb rgb{};
-    for (std::size_t k = 0; k < 3; ++k) {
-        rgb[k] = static_cast<std::uint8_t>(hex(1 + 2 * k) * 16 + hex(2 + 2 * k));
-    }
-    return rgb;
+    const auto rgb = imaging::parse_hex_colour(text);
+    if (!rgb) throw analysis_core::ValueError("unknown colour '" + text + "'");
+    return *rgb;
 }
 
 // A side of the drawn silhouette: the nearest whole number of pixels, a half

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis_core/numtext.hpp"
 #include "view/explore_view.hpp"
 #include "view/view_rules.hpp"
 
@@ -52,7 +53,7 @@ void ExploreView::draw_compass() {
         tk.call(c, "configure", "-width", side, "-height", side);
     const auto at = [k](std::initializer_list<double> points) {
         std::vector<std::string> scaled;
-        for (double point : points) scaled.push_back(std::to_string(point * k));
+        for (double point : points) scaled.push_back(analysis_core::fixed(point * k, 6));
         return scaled;
     };
     tk.call(c, "delete", "all");

@@ -4,29 +4,14 @@
 #include <string>
 
 #include "analysis_core/errors.hpp"
+#include "imaging/colour.hpp"
 
 namespace chart_image {
 
-namespace {
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
-
 Rgb parse_color(std::string_view text) {
-    int v[6] = {};
-    bool ok = text.size() == 7 && text[0] == '#';
-    for (std::size_t i = 0; ok && i < 6; ++i) {
-        v[i] = hex_digit(text[i + 1]);
-        ok = v[i] >= 0;
-    }
-    if (!ok) throw analysis_core::ValueError("Unknown colour: \"" + std::string(text) + "\"");
-    return {v[0] * 16 + v[1], v[2] * 16 + v[3], v[4] * 16 + v[5]};
+    const auto rgb = imaging::parse_hex_colour(text);
+    if (!rgb) throw analysis_core::ValueError("Unknown colour: \"" + std::string(text) + "\"");
+    return {(*rgb)[0], (*rgb)[1], (*rgb)[2]};
 }
 
 Rgb series_color(std::size_t i) {
