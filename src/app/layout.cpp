@@ -104,11 +104,7 @@ void App::ui_footer(const std::string& outer) {
     for (const char* name : {"fixed", "note"}) {
         const std::string path = tk::child(footer, name);
         tk_.call("grid", "configure", path, "-sticky", "ew");
-        bind(path, "<Configure>", [this, path] {
-            const int room = tk_.to_int(tk_.call("winfo", "width", path));
-            if (room > 1 && tk_.text(path, "cget", "-wraplength") != std::to_string(room))
-                tk_.call(path, "configure", "-wraplength", room);
-        });
+        bindings_.push_back(tk::wrap_at_own_width(tk_, path));
     }
     book_link_ = tk::child(footer, "book");
     tk_.call("label", book_link_, "-text", "Book website", "-cursor", "hand2", "-borderwidth", 0,

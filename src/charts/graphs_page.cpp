@@ -8,6 +8,7 @@
 #include "tk/flow.hpp"
 #include "tk/interp.hpp"
 #include "tk/path.hpp"
+#include "tk/text_fit.hpp"
 
 namespace charts {
 
@@ -102,13 +103,7 @@ void GraphsPage::build_graphs(const std::string& frame) {
     tk.call("ttk::label", message_, "-style", "Muted.TLabel", "-text", START_MESSAGE);
     tk.call("pack", message_, "-side", "top", "-fill", "x");
     // The message wraps in the plot area's width rather than running past it.
-    message_configure_ = tk::Binding(
-        tk, message_, "<Configure>", std::function<void()>([this] {
-            tk::Interp& t = window_.tk();
-            const int room = t.to_int(t.call("winfo", "width", message_));
-            if (room > 1 && t.text(message_, "cget", "-wraplength") != std::to_string(room))
-                t.call(message_, "configure", "-wraplength", room);
-        }));
+    message_configure_ = tk::wrap_at_own_width(tk, message_);
     canvas_ = tk::child(plot_, "canvas");
     tk.call("canvas", canvas_, "-highlightthickness", 0);
     tk.call("pack", canvas_, "-fill", "both", "-expand", 1);

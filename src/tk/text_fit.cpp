@@ -172,6 +172,16 @@ FittedText fit_text(Interp& tk, const std::string& font, std::string_view text, 
     });
 }
 
+// Reads: the label's width. Changes: its -wraplength, only when the width moved.
+Binding wrap_at_own_width(Interp& tk, const std::string& label) {
+    return Binding(
+        tk, label, "<Configure>", std::function<void()>([&tk, label] {
+            const int room = tk.to_int(tk.call("winfo", "width", label));
+            if (room > 1 && tk.text(label, "cget", "-wraplength") != std::to_string(room))
+                tk.call(label, "configure", "-wraplength", room);
+        }));
+}
+
 FittedLabel::FittedLabel(Interp& tk, std::string path, Options options, int room)
     : tk_(tk), path_(std::move(path)), options_(options), room_(std::max(room, 1)) {
     text_ = tk_.text(path_, "cget", "-text");

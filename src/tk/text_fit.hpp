@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tk/callback.hpp"
 #include "tk/interp.hpp"
 
 namespace tk {
@@ -38,6 +39,10 @@ std::string label_font(Interp& tk, const std::string& label);
 /// `fit_text` measured in `font`.
 FittedText fit_text(Interp& tk, const std::string& font, std::string_view text, int room, int most,
                     bool glue);
+
+/// Keeps `label`'s wrap length at its own width, so it wraps in whatever room
+/// the layout gives it; the binding lasts as long as the returned handle.
+Binding wrap_at_own_width(Interp& tk, const std::string& label);
 
 /// A label that shows a text in the room it is given, in the label's font.
 class FittedLabel {
