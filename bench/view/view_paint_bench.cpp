@@ -19,6 +19,7 @@
 
 #include "analysis_core/core.hpp"
 #include "app/app.hpp"
+#include "explore/explore_page.hpp"
 #include "tk/interp.hpp"
 #include "view/explore_view.hpp"
 
@@ -34,8 +35,8 @@ struct Window {
     std::unique_ptr<app::App> app;
     std::string error;  // why there is no window
 
-    view::ExploreView& view() { return *app->explore_view(); }
-    std::string canvas() { return app->explore_widgets().view; }
+    view::ExploreView& view() { return app->explore().view(); }
+    std::string canvas() { return app->explore().widgets().view; }
     std::pair<int, int> canvas_size() {
         return {tk->to_int(tk->call("winfo", "width", canvas())),
                 tk->to_int(tk->call("winfo", "height", canvas()))};
@@ -107,7 +108,7 @@ void paint(Window& w, view::ExploreView& view) {
 void paint_finished(benchmark::State& state) {
     if (!have_window(state)) return;
     Window& w = window();
-    w.app->set("mode", "Shaded model");
+    w.app->inputs().set("mode", "Shaded model");
     if (!w.settle() || !w.tk->run_until(
                            [&] {
                                return w.view().render_key() &&
@@ -117,10 +118,10 @@ void paint_finished(benchmark::State& state) {
         state.SkipWithError("no finished render within 20 s");
         return;
     }
-    bool measure = w.app->flag("measure");
+    bool measure = w.app->inputs().flag("measure");
     for (auto _ : state) {
         measure = !measure;
-        w.app->set_flag("measure", measure);
+        w.app->inputs().set_flag("measure", measure);
         paint(w, w.view());
     }
     w.settle();
@@ -131,8 +132,8 @@ void paint_finished(benchmark::State& state) {
 void paint_preview(benchmark::State& state) {
     if (!have_window(state)) return;
     Window& w = window();
-    w.app->set("mode", "Shaded model");
-    w.app->set_flag("link", false);
+    w.app->inputs().set("mode", "Shaded model");
+    w.app->inputs().set_flag("link", false);
     if (!w.settle()) {
         state.SkipWithError("no result within 20 s");
         return;
@@ -146,7 +147,7 @@ void paint_preview(benchmark::State& state) {
         renderer.set_camera(cam);
         paint(w, w.view());
     }
-    w.app->set_flag("link", true);
+    w.app->inputs().set_flag("link", true);
     w.settle();
 }
 
@@ -155,21 +156,22 @@ void paint_preview(benchmark::State& state) {
 void paint_first(benchmark::State& state) {
     if (!have_window(state)) return;
     Window& w = window();
-    w.app->set("mode", "Silhouette");
+    w.app->inputs().set("mode", "Silhouette");
     if (!w.settle()) {
         state.SkipWithError("no result within 20 s");
         return;
     }
     for (auto _ : state) {
         state.PauseTiming();
-        auto fresh = std::make_unique<view::ExploreView>(*w.app);
+        auto fresh = std::make_unique<view::ExploreView>(
+            window::Window{w.app->inputs(), *w.app, w.app->chrome()}, w.app->explore().widgets());
         state.ResumeTiming();
         paint(w, *fresh);
         state.PauseTiming();
         fresh.reset();
         state.ResumeTiming();
     }
-    w.app->set("mode", "Silhouette");
+    w.app->inputs().set("mode", "Silhouette");
     w.settle();
 }
 
@@ -217,7 +219,7 @@ void pixman_bilinear_700x466(benchmark::State& state) {
 void drag_to_picture(benchmark::State& state) {
     if (!have_window(state)) return;
     Window& w = window();
-    w.app->set("mode", "Textured model");
+    w.app->inputs().set("mode", "Textured model");
     const std::string canvas = w.canvas();
     const auto finished = [&] {
         const auto& key = w.view().paint_key();
@@ -244,8 +246,8 @@ void drag_to_picture(benchmark::State& state) {
         w.tk->drain();
         state.ResumeTiming();
     }
-    w.app->set("mode", "Silhouette");
-    w.app->set_flag("link", true);
+    w.app->inputs().set("mode", "Silhouette");
+    w.app->inputs().set_flag("link", true);
     w.settle();
 }
 

@@ -4,6 +4,9 @@
 
 #include "app/app.hpp"
 #include "app/prefs.hpp"
+#include "charts/graphs_page.hpp"
+#include "compare/compare_page.hpp"
+#include "explore/explore_page.hpp"
 
 namespace app {
 
@@ -29,7 +32,9 @@ void App::close() {
     try {
         // The comparison panel, the chart repaint, the animation, the render poll and
         // the renderer, which only exists once a render was asked for.
-        close_pages();
+        compare_->close();
+        graphs_->close();
+        explore_->close();
     } catch (...) {
         failure = std::current_exception();
     }

@@ -1,7 +1,7 @@
 #include <system_error>
 
+#include "app/dialogs.hpp"
 #include "app/prefs.hpp"
-#include "app/window.hpp"
 #include "tk/interp.hpp"
 
 namespace app {

@@ -23,7 +23,7 @@ void unsign_zeros(nlohmann::ordered_json& value) {
 
 }  // namespace
 
-std::string result_json(const ShownResult& result) {
+std::string result_json(const window::ShownResult& result) {
     nlohmann::ordered_json record = analysis_core::to_json(result.record);
     analysis_core::append_motion(record, result.motion);
     unsign_zeros(record);
@@ -42,7 +42,7 @@ void App::export_json() {
     pending_.cancel();
     update();
     if (!result_) return;
-    const auto path = dialogs_->save_file("", ".json", {{"JSON", "*.json"}}, "");
+    const auto path = frame_->dialogs().save_file("", ".json", {{"JSON", "*.json"}}, "");
     if (!path || path->empty()) return;
     const std::string text = result_json(*result_);
     try {
@@ -50,7 +50,7 @@ void App::export_json() {
     } catch (const std::exception& error) {
         const std::string text = analysis_core::failure_text(error, "export the result");
         std::cerr << "Export failed: " << text << std::endl;
-        dialogs_->error("Export failed", text);
+        frame_->dialogs().error("Export failed", text);
     }
 }
 

@@ -49,7 +49,7 @@ int message_wrap(tk::Interp& tk, const std::string& text) {
 void App::help() {
     tk_.call("option", "add", MESSAGE_WRAP, message_wrap(tk_, HELP_TEXT), "userDefault");
     tk_.call("option", "add", MESSAGE_FONT, HELP_FONT, "userDefault");
-    dialogs_->info(HELP_TITLE, HELP_TEXT);
+    frame_->dialogs().info(HELP_TITLE, HELP_TEXT);
     tk_.call("option", "add", MESSAGE_WRAP, "3i", "userDefault");
     tk_.call("option", "add", MESSAGE_FONT, "TkCaptionFont", "userDefault");
 }
@@ -62,11 +62,11 @@ void App::open_manual() {
     const auto manual = manual_path(paths_.base);
     std::error_code error;
     if (!std::filesystem::is_regular_file(manual, error)) {
-        dialogs_->error(MANUAL_TITLE, MANUAL_MISSING);
+        frame_->dialogs().error(MANUAL_TITLE, MANUAL_MISSING);
         return;
     }
     const auto not_opened = [this](const std::string& reason) {
-        dialogs_->error(MANUAL_TITLE, std::string(MANUAL_NOT_OPENED) + "\n\n" + reason);
+        frame_->dialogs().error(MANUAL_TITLE, std::string(MANUAL_NOT_OPENED) + "\n\n" + reason);
     };
     const std::string program = opener();
     if (const int failed = openers_.start({program, manual.string()}, not_opened))

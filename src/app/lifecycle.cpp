@@ -20,14 +20,15 @@ void App::open_book() {
 }
 
 std::string App::prefs_to_save() {
-    const auto font = whole_number(nlohmann::ordered_json(v("font")));
+    const Variables& vars = *variables_;
+    const auto font = whole_number(nlohmann::ordered_json(vars.v("font")));
     std::string geometry;
-    if (full_)
+    if (frame_->full())
         geometry =
             pref_["geometry"].is_string() ? pref_["geometry"].get<std::string>() : "1280x850";
     else
         geometry = tk_.text("wm", "geometry", ".");
-    return prefs_text(v("theme"), font.value_or(11), v("units"), geometry);
+    return prefs_text(vars.v("theme"), font.value_or(11), vars.v("units"), geometry);
 }
 
 }  // namespace app

@@ -11,9 +11,7 @@
 #include "app/stop_signals.hpp"
 #include "tk/interp.hpp"
 
-#if QV_HAVE_RENDER_ASYNC
 #include "view/render_async/worker.hpp"
-#endif
 
 namespace {
 
@@ -29,9 +27,7 @@ int main(int argc, char** argv) {
     // Past a file-size limit a write then fails with EFBIG, which every writer
     // handles, instead of ending the process with a cut file behind.
     std::signal(SIGXFSZ, SIG_IGN);
-#if QV_HAVE_RENDER_ASYNC
     if (render_async::is_worker(argc, argv)) return render_async::run_worker(argc, argv);
-#endif
     std::optional<analysis_core::Core> core;
     try {
         core.emplace(analysis_core::Core::from_executable(executable(argv[0])));

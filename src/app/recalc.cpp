@@ -2,6 +2,9 @@
 #include "app/app.hpp"
 
 #include "analysis_core/numtext.hpp"
+#include "charts/graphs_page.hpp"
+#include "compare/compare_page.hpp"
+#include "explore/explore_page.hpp"
 
 namespace app {
 
@@ -10,38 +13,13 @@ void App::schedule() {
 }
 
 void App::tab_changed() {
-    tab_history_.emplace_back(tabs_->index(tabs_->select()), std::chrono::steady_clock::now());
+    tab_history_.emplace_back(frame_->index(frame_->select()), std::chrono::steady_clock::now());
     if (tab_history_.size() > 32) tab_history_.erase(tab_history_.begin());
     schedule();
 }
 
-namespace {
-
-ExploreInputs read_inputs(const App& app) {
-    ExploreInputs in;
-    in.wind = app.v("wind");
-    in.angle = app.v("angle");
-    in.rho = app.v("rho");
-    in.cd = app.v("cd");
-    in.scale = app.v("scale");
-    in.low = app.v("low");
-    in.high = app.v("high");
-    in.walking = app.v("walking");
-    in.heading = app.v("heading");
-    in.bearing = app.v("bearing");
-    in.motion = app.flag("motion");
-    in.sensitivity = app.flag("sensitivity");
-    return in;
-}
-
-}  // namespace
-
 analysis_core::ConditionArgs App::conditions() {
-    return condition_args(read_inputs(*this));
-}
-
-std::string App::format_result(const analysis_core::Result& result) const {
-    return app::format_result(result, v("units"), flag("sensitivity"));
+    return explore::condition_args(explore_->inputs());
 }
 
 // Reads: the Explore inputs, the page on show. Changes: the result, its key, the
@@ -59,7 +37,8 @@ void App::update() {
             const double elapsed =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             try {
-                if (auto message = slow_run_message(app.tabs_->index(app.tabs_->select()), elapsed))
+                if (auto message =
+                        slow_run_message(app.frame_->index(app.frame_->select()), elapsed))
                     app.log_timing(*message);
             } catch (...) {
                 // The window is gone: nothing to log against.
@@ -69,9 +48,9 @@ void App::update() {
     try {
         recalculate();
     } catch (const std::exception& error) {
-        set_status(CHECK_SETTINGS + analysis_core::failure_text(error, "recalculate"));
+        frame_->set_status(CHECK_SETTINGS + analysis_core::failure_text(error, "recalculate"));
         result_.reset();
-        result_label_->set_text(UNAVAILABLE);
+        explore_->show_unavailable();
     }
     if (refit_after_update_) {
         refit_after_update_ = false;
@@ -80,36 +59,43 @@ void App::update() {
 }
 
 void App::recalculate() {
-    const ExploreInputs inputs = read_inputs(*this);
-    const auto args = condition_args(inputs);
-    const auto code = code_of(v("animal"));
-    if (!code) throw analysis_core::KeyError(v("animal"));
-    const auto motion = motion_values(inputs);
-    ResultKey key{*code, args, motion, v("units"), inputs.sensitivity, palette_.dark, v("font")};
+    const explore::ExploreInputs inputs = explore_->inputs();
+    const auto args = explore::condition_args(inputs);
+    const Variables& vars = *variables_;
+    const auto code = vars.code_of(vars.v("animal"));
+    if (!code) throw analysis_core::KeyError(vars.v("animal"));
+    const auto motion = explore::motion_values(inputs);
+    ResultKey key{
+        *code,         args, motion, vars.v("units"), inputs.sensitivity, frame_->palette().dark,
+        vars.v("font")};
     if (!result_ || !result_key_ || !(key == *result_key_)) {
-        const double typed = analysis_core::number(inputs.angle, 0, 360, "Angle");
-        if (angle_position() != typed) angle_position_->set(tk::Obj(tk::to_obj(typed)));
+        explore_->show_angle(analysis_core::number(inputs.angle, 0, 360, "Angle"));
         ++calculations_;
-        result_ = ShownResult{core_.calculate(*code, args), motion};
+        result_ = window::ShownResult{core_.calculate(*code, args), motion};
         result_key_ = key;
-        result_label_->set_text(format_result(result_->record));
-        set_status(READY);
-        draw_compass();
+        explore_->show_result(result_->record);
+        frame_->set_status(READY);
+        explore_->view().draw_compass();
     }
-    const int page = tabs_->index(tabs_->select());
+    const int page = frame_->index(frame_->select());
     if (page == 0) {
         try {
-            draw_view();
+            explore_->view().draw_view();
         } catch (const std::exception& error) {
-            set_status("3D display unavailable: " +
-                       analysis_core::failure_text(error, "show the 3D view") +
-                       " • numerical results remain valid; see README.");
+            frame_->set_status("3D display unavailable: " +
+                               analysis_core::failure_text(error, "show the 3D view") +
+                               " • numerical results remain valid; see README.");
         }
     } else if (page == 1) {
-        refresh_compare();
+        compare_->refresh_compare();
     } else {
-        draw_graph();
+        graphs_->draw_graph();
     }
+}
+
+std::optional<std::string> slow_run_message(int page, double seconds) {
+    if (!(seconds > 0.3)) return std::nullopt;
+    return "Update page " + std::to_string(page) + ": " + analysis_core::fixed(seconds, 3) + "s";
 }
 
 }  // namespace app

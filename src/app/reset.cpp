@@ -2,6 +2,8 @@
 #include <utility>
 
 #include "app/app.hpp"
+#include "compare/compare_page.hpp"
+#include "explore/explore_page.hpp"
 
 namespace app {
 
@@ -23,15 +25,12 @@ constexpr std::pair<const char*, const char*> RESET_DEFAULTS[] = {
 // zoom. Every write schedules, so one recalculation follows, 90 ms after the last.
 // Leaves the animal, reference, units, appearance, captures and other toggles.
 void App::reset() {
-    for (const auto& [name, text] : RESET_DEFAULTS) set(name, text);
-    // Through the slider's variable: a disabled slider (motion on) ignores `set`.
-    angle_position_->set(tk::Obj(tk::to_obj(90.0)));
-    set_flag("motion", false);
-    motion_toggle();
-    set_flag("sensitivity", false);
-    set_flag("link", true);
-    clear_overrides();
-    reset_zoom();
+    for (const auto& [name, text] : RESET_DEFAULTS) variables_->set(name, text);
+    explore_->reset();
+    variables_->set_flag("sensitivity", false);
+    variables_->set_flag("link", true);
+    compare_->clear_overrides();
+    explore_->view().reset_zoom();
     schedule();
 }
 

@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "app/app.hpp"
+#include "charts/graphs_page.hpp"
+#include "compare/compare_page.hpp"
 
 namespace app {
 
@@ -24,11 +26,11 @@ void App::arm_self_test() {
 // error; the window stays open.
 void App::test() {
     update();
-    if (!result_) throw std::runtime_error(status_->str());
-    tabs_->select(compare_);
+    if (!result_) throw std::runtime_error(frame_->status());
+    frame_->select(frame_->compare_page());
     update();
-    if (comparison_rows() != SELF_TEST_ROWS) throw std::runtime_error("");
-    tabs_->select(graphs_);
+    if (compare_->comparison_rows() != SELF_TEST_ROWS) throw std::runtime_error("");
+    frame_->select(frame_->graphs_page());
     update();
     self_test_.arm(100, [this] { check_graph(); });
 }
@@ -37,8 +39,8 @@ void App::test() {
 // while the chart is neither drawn nor failed; on a chart writes the pass line,
 // flushed, and closes the window. Reports: a failed chart as an escaping error.
 void App::check_graph() {
-    if (!has_chart()) {
-        const std::string message = graph_message();
+    if (!graphs_->has_chart()) {
+        const std::string message = graphs_->graph_message();
         if (message.rfind("Chart failed", 0) == 0) throw std::runtime_error(message);
         self_test_.arm(100, [this] { check_graph(); });
         return;

@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <set>
 
-#include "app/app.hpp"
+#include "app/frame.hpp"
+#include "tk/path.hpp"
 
 namespace app {
 
@@ -19,7 +20,7 @@ constexpr std::size_t MOST_WRITTEN = 64;
 
 // Changes: makes the status label, which shows the `status` variable on every
 // write. Reports: a text that had to be shortened, whole, on standard error, once.
-void App::ui_status_line(const std::string& path) {
+void Frame::ui_status_line(const std::string& path) {
     // One character wide as a request: the label takes the room the footer gives
     // it, and a long status never widens the window.
     tk_.call("ttk::label", path, "-text", status_->str(), "-style", "Muted.TLabel", "-width", 1,
@@ -36,16 +37,13 @@ void App::ui_status_line(const std::string& path) {
     status_->on_write([this] { status_line_->set_text(status_->str()); });
 }
 
-// Changes: the status line's number of lines. On a screen too short for the
-// window's need it keeps to one line, so the pages keep that room; the count
-// follows the screen and the text size, never the text.
-void App::status_line_lines(bool short_screen) {
+void Frame::status_line_lines(bool short_screen) {
     status_line_->set_room(status_line_->room(), short_screen ? 1 : STATUS_LINES);
 }
 
 // Changes: the status line's room, whenever the footer or the link beside it
 // changes size (a new window size or new fonts).
-void App::fit_status_line_to(const std::string& footer, std::function<void()> first) {
+void Frame::fit_status_line_to(const std::string& footer, std::function<void()> first) {
     const auto fit = [this, footer, first = std::move(first)] {
         first();
         const int width = tk_.to_int(tk_.call("winfo", "width", footer));
@@ -53,8 +51,12 @@ void App::fit_status_line_to(const std::string& footer, std::function<void()> fi
         // Fitted again at the same room too: the fonts may be new.
         status_line_->set_room(width - tk_.to_int(tk_.call("winfo", "reqwidth", book_link_)));
     };
-    bind(footer, "<Configure>", fit);
-    bind(book_link_, "<Configure>", fit);
+    handlers_.bind(footer, "<Configure>", fit);
+    handlers_.bind(book_link_, "<Configure>", fit);
+}
+
+void Frame::set_status(const std::string& text) {
+    status_->set(text);
 }
 
 }  // namespace app

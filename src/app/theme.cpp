@@ -3,11 +3,14 @@
 #include "app/platform.hpp"
 
 #include <algorithm>
+#include "charts/graphs_page.hpp"
+#include "compare/compare_page.hpp"
+#include "explore/explore_page.hpp"
 
 namespace app {
 
 struct Colours {
-    Palette palette;
+    window::Palette palette;
     std::string link;
     std::string disabled;  // text of controls that take no input
     std::string trough;    // scroll bar troughs, near the page colour
@@ -68,23 +71,28 @@ void named_font(tk::Interp& tk, const std::string& name, const std::string& fami
 // every themed style and the colours of the canvases and lists. Ends by scheduling
 // a recalculation.
 void App::theme() {
-    const std::string choice = v("theme");
+    const std::string choice = variables_->v("theme");
     const bool dark = choice == "Dark" || (choice == "System" && system_dark());
     const Colours c = colours(dark);
-    palette_ = c.palette;
-    const int size = font_size();
+    frame_->set_palette(c.palette);
+    const int size = frame_->font_size();
     // TkCaptionFont carries the message of the message boxes, the Help box among them.
     for (const char* font :
          {"TkDefaultFont", "TkTextFont", "TkMenuFont", "TkHeadingFont", "TkCaptionFont"})
         tk_.call("font", "configure", font, "-size", size);
     const std::string serif = serif_family(tk_);
-    named_font(tk_, TITLE_FONT, serif, size + 9, "bold");
-    named_font(tk_, HEADING_FONT, serif, size + 3, "bold");
-    named_font(tk_, COMPASS_FONT, tk_.text("font", "actual", "TkDefaultFont", "-family"), size - 3,
-               "normal");
+    named_font(tk_, window::TITLE_FONT, serif, size + 9, "bold");
+    named_font(tk_, window::HEADING_FONT, serif, size + 3, "bold");
+    named_font(tk_, window::COMPASS_FONT, tk_.text("font", "actual", "TkDefaultFont", "-family"),
+               size - 3, "normal");
     theme_styles(size, c);
-    theme_widgets(size, c);
-    theme_pages();
+    frame_->theme_link(size, c.link);
+    tk_.call(".", "configure", "-background", c.palette.bg);
+    tk_.call("option", "add", "*TCombobox*Listbox.background", c.palette.panel);
+    tk_.call("option", "add", "*TCombobox*Listbox.foreground", c.palette.fg);
+    explore_->theme();
+    compare_->theme();
+    graphs_->theme();
     refit();
     // The compass and the camera text take their sizes in the next recalculation.
     refit_after_update_ = true;
@@ -95,13 +103,13 @@ void App::theme() {
 // window's least size follows the column and the rows.
 void App::refit() {
     fit_job_.arm(0, [this] {
-        fit_controls();
+        explore_->fit_controls();
         fit_window();
     });
 }
 
 void App::theme_styles(int size, const Colours& c) {
-    const Palette& p = c.palette;
+    const window::Palette& p = c.palette;
     const auto configure = [&](const std::string& style, const Words& options) {
         std::vector<tk::Obj> words{tk::Obj(tk::to_obj("ttk::style")),
                                    tk::Obj(tk::to_obj("configure")), tk::Obj(tk::to_obj(style))};
@@ -120,8 +128,8 @@ void App::theme_styles(int size, const Colours& c) {
     configure("TFrame", {"-background", p.bg});
     configure("TLabel", {"-background", p.bg, "-foreground", p.fg});
     configure("Muted.TLabel", {"-foreground", p.muted});
-    configure("Title.TLabel", {"-font", TITLE_FONT});
-    configure("Heading.TLabel", {"-font", HEADING_FONT});
+    configure("Title.TLabel", {"-font", window::TITLE_FONT});
+    configure("Heading.TLabel", {"-font", window::HEADING_FONT});
     configure("TLabelframe", {"-background", p.bg, "-foreground", p.fg});
     configure("TLabelframe.Label", {"-background", p.bg, "-foreground", p.fg});
     configure("TButton", {"-background", p.panel, "-foreground", p.fg, "-padding", "4"});
@@ -161,7 +169,7 @@ void App::theme_styles(int size, const Colours& c) {
 // Check boxes: off is the field colour inside a plain border, on is the accent with a
 // cross in the text colour; the box grows with the text, as the label does.
 void App::theme_check_buttons(const Colours& c) {
-    const Palette& p = c.palette;
+    const window::Palette& p = c.palette;
     const int ascent = tk_.to_int(tk_.call("font", "metrics", "TkDefaultFont", "-ascent"));
     const int box = std::max(10, ascent * 9 / 10);
     const int gap = std::max(4, box / 3);
@@ -183,7 +191,7 @@ void App::theme_check_buttons(const Colours& c) {
 // The angle slider keeps its colours; disabled, it is drawn flat in the page colour
 // with the edge of disabled text, as disabled buttons are.
 void App::theme_sliders(const Colours& c) {
-    const Palette& p = c.palette;
+    const window::Palette& p = c.palette;
     const Words lit{"disabled", p.bg, "pressed", c.thumb_active, "active", c.thumb_active};
     tk_.call("ttk::style", "configure", "TScrollbar", "-troughcolor", c.trough, "-background",
              c.thumb, "-lightcolor", c.thumb, "-darkcolor", c.thumb, "-bordercolor", c.trough,
@@ -196,20 +204,6 @@ void App::theme_sliders(const Colours& c) {
     for (const char* option : {"-background", "-lightcolor", "-darkcolor", "-troughcolor"})
         tk_.call("ttk::style", "map", "TScale", option, Words{"disabled", p.bg});
     tk_.call("ttk::style", "map", "TScale", "-bordercolor", Words{"disabled", c.disabled});
-}
-
-void App::theme_widgets(int size, const Colours& c) {
-    const Palette& p = c.palette;
-    // The link's focus ring is drawn in its own colour and hidden in the page colour.
-    tk_.call(book_link_, "configure", "-background", p.bg, "-foreground", c.link, "-font",
-             Words{"TkDefaultFont", std::to_string(size), "underline"}, "-highlightthickness", 2,
-             "-highlightcolor", c.link, "-highlightbackground", p.bg);
-    tk_.call(".", "configure", "-background", p.bg);
-    tk_.call("option", "add", "*TCombobox*Listbox.background", p.panel);
-    tk_.call("option", "add", "*TCombobox*Listbox.foreground", p.fg);
-    tk_.call(explore_widgets_.view, "configure", "-background", p.panel);
-    tk_.call(explore_widgets_.compass, "configure", "-background", p.panel);
-    tk_.call(control_canvas_, "configure", "-background", p.bg);
 }
 
 }  // namespace app

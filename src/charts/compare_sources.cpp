@@ -4,7 +4,7 @@
 
 namespace charts {
 
-GraphsPage::GraphsPage(app::Window& window, compare::ComparePage& page)
+GraphsPage::GraphsPage(const window::Window& window, compare::ComparePage& page)
     : GraphsPage(window,
                  ChartSources{[&page](const std::string& code) { return page.animal_args(code); },
                               [&page] {

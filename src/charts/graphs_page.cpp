@@ -27,13 +27,17 @@ constexpr const char* LIST_NOTE =
 
 }  // namespace
 
-GraphsPage::GraphsPage(app::Window& window, ChartSources sources)
-    : window_(window), sources_(std::move(sources)), resize_(window.tk()) {}
+GraphsPage::GraphsPage(const window::Window& window, ChartSources sources)
+    : inputs_(window.inputs),
+      recalc_(window.recalc),
+      chrome_(window.chrome),
+      sources_(std::move(sources)),
+      resize_(chrome_.tk()) {}
 
 GraphsPage::~GraphsPage() = default;
 
 void GraphsPage::build_graphs(const std::string& frame) {
-    tk::Interp& tk = window_.tk();
+    tk::Interp& tk = chrome_.tk();
     save_cmd_ = tk::Command(tk, std::function<void()>([this] { save_graph(); }), "graph_save");
     retry_cmd_ = tk::Command(tk, std::function<void()>([this] { retry_graph(); }), "graph_retry");
 
@@ -47,7 +51,7 @@ void GraphsPage::build_graphs(const std::string& frame) {
     top_row_->add({{heading}});
     const std::vector<std::string> kinds(chart_image::CHART_NAMES.begin(),
                                          chart_image::CHART_NAMES.end());
-    top_row_->add({{window_.combo(top, "graph", kinds, 25), 6, 6}});
+    top_row_->add({{inputs_.combo(top, "graph", kinds, 25), 6, 6}});
     save_ = tk::child(top, "save");
     tk.call("ttk::button", save_, "-text", "Save chart PNG", "-command", save_cmd_.name(), "-state",
             "disabled");
@@ -81,14 +85,14 @@ void GraphsPage::build_graphs(const std::string& frame) {
     tk.call(list_, "configure", "-yscrollcommand", list_view_cmd_.name());
     list_configure_ = tk::Binding(tk, list_, "<Configure>",
                                   std::function<void()>([this] { keep_selection_in_view(); }));
-    const auto& models = window_.core().models();
+    const auto& models = recalc_.core().models();
     for (const auto& entry : models) tk.call(list_, "insert", "end", entry.id());
     // The first and the tenth animal; a shorter register starts with the first alone.
     for (std::size_t row : {std::size_t{0}, std::size_t{9}}) {
         if (row < models.size()) tk.call(list_, "selection", "set", row);
     }
     list_select_ = tk::Binding(tk, list_, "<<ListboxSelect>>",
-                               std::function<void()>([this] { window_.schedule(); }));
+                               std::function<void()>([this] { recalc_.schedule(); }));
     const std::string note = tk::child(column, "note");
     tk.call("ttk::label", note, "-style", "Muted.TLabel", "-justify", "left", "-text", LIST_NOTE);
     // Packed at the bottom before the list, so a short page shortens the list, not the note.
@@ -112,7 +116,7 @@ void GraphsPage::build_graphs(const std::string& frame) {
 }
 
 void GraphsPage::list_view(const std::string& first, const std::string& last) {
-    tk::Interp& tk = window_.tk();
+    tk::Interp& tk = chrome_.tk();
     tk.call(list_scroll_, "set", first, last);
     const bool hidden = std::stod(first) > 0.0 || std::stod(last) < 1.0;
     if (hidden == list_scroll_shown_) return;
@@ -127,7 +131,7 @@ void GraphsPage::list_view(const std::string& first, const std::string& last) {
 }
 
 void GraphsPage::keep_selection_in_view() {
-    tk::Interp& tk = window_.tk();
+    tk::Interp& tk = chrome_.tk();
     const auto selected = tk.call(list_, "curselection").list(tk.raw());
     if (selected.empty()) return;
     // The first selected row, unless a selected row is in view already.
@@ -137,12 +141,12 @@ void GraphsPage::keep_selection_in_view() {
 }
 
 bool GraphsPage::on_show() {
-    return window_.select() == window_.graphs_page();
+    return chrome_.select() == chrome_.graphs_page();
 }
 
 std::vector<std::string> GraphsPage::chosen_codes() {
-    tk::Interp& tk = window_.tk();
-    const auto& models = window_.core().models();
+    tk::Interp& tk = chrome_.tk();
+    const auto& models = recalc_.core().models();
     std::vector<std::size_t> rows;
     for (const tk::Obj& item : tk.call(list_, "curselection").list(tk.raw())) {
         const int row = tk.to_int(item);
@@ -153,8 +157,8 @@ std::vector<std::string> GraphsPage::chosen_codes() {
     for (std::size_t row : rows) codes.push_back(models[row].code);
     if (codes.empty()) {
         // Nothing selected: the Explore page's animal.
-        const std::string name = window_.v("animal");
-        const auto code = window_.code_of(name);
+        const std::string name = inputs_.v("animal");
+        const auto code = inputs_.code_of(name);
         if (!code) throw analysis_core::KeyError(name);
         codes.push_back(*code);
     }
@@ -163,14 +167,14 @@ std::vector<std::string> GraphsPage::chosen_codes() {
 
 chart_image::ChartRequest GraphsPage::chart_request() {
     chart_image::ChartRequest request;
-    request.kind = window_.v("graph");
+    request.kind = inputs_.v("graph");
     for (const std::string& code : chosen_codes()) {
         request.entries.emplace_back(code, sources_.animal_args(code));
     }
-    const app::Palette& p = window_.palette();
+    const window::Palette& p = chrome_.palette();
     request.palette = {p.bg, p.panel, p.fg, p.muted};
-    request.font = window_.font_size();
-    request.sensitivity = window_.flag("sensitivity");
+    request.font = chrome_.font_size();
+    request.sensitivity = inputs_.flag("sensitivity");
     if (request.kind == chart_image::CAPTURED_CONDITIONS) request.snapshots = sources_.snapshots();
     return request;
 }
@@ -178,7 +182,7 @@ chart_image::ChartRequest GraphsPage::chart_request() {
 std::vector<std::uint8_t> GraphsPage::draw(const chart_image::ChartRequest& request) {
     if (!draw_) {
         // The renderer (and its fonts) is made on the first chart, not at start-up.
-        auto renderer = std::make_shared<chart_image::ChartRenderer>(window_.core());
+        auto renderer = std::make_shared<chart_image::ChartRenderer>(recalc_.core());
         draw_ = [renderer](const chart_image::ChartRequest& s) { return renderer->chart(s); };
     }
     return draw_(request);
@@ -206,12 +210,12 @@ void GraphsPage::draw_graph() {
         png_.reset();
         key_.reset();
         paint_key_.reset();
-        window_.tk().call(canvas_, "delete", "all");
+        chrome_.tk().call(canvas_, "delete", "all");
         photo_.reset();
         const std::string text =
             "Chart failed: " + analysis_core::failure_text(e, "draw the chart");
         set_message(text);
-        window_.log_timing(text);
+        recalc_.log_timing(text);
     }
 }
 
@@ -231,7 +235,7 @@ void GraphsPage::graph_configured() {
 void GraphsPage::paint_graph() {
     resize_.cancel();
     if (!on_show() || !png_) return;
-    tk::Interp& tk = window_.tk();
+    tk::Interp& tk = chrome_.tk();
     const int w = tk.to_int(tk.call("winfo", "width", canvas_));
     const int h = tk.to_int(tk.call("winfo", "height", canvas_));
     if (w < 20 || h < 20) return;  // not laid out yet; its next size change repaints
@@ -251,20 +255,20 @@ void GraphsPage::paint_graph() {
 
 void GraphsPage::retry_graph() {
     requested_.reset();
-    window_.schedule();
+    recalc_.schedule();
 }
 
 void GraphsPage::save_graph() {
     // Nothing on show, or not the chart last asked for (Retry pending).
     if (!png_ || key_ != requested_) return;
-    const auto path = window_.dialogs().save_file("", ".png", {{"PNG", "*.png"}}, "");
+    const auto path = chrome_.dialogs().save_file("", ".png", {{"PNG", "*.png"}}, "");
     if (!path || path->empty()) return;
     try {
         imaging::write_file_atomic(*path, *png_);
     } catch (const std::exception& e) {
         // Shown in the window as well; the error still reaches Tk's report on
         // standard error.
-        window_.dialogs().error("Chart save failed",
+        chrome_.dialogs().error("Chart save failed",
                                 analysis_core::failure_text(e, "save the chart"));
         throw;
     }
@@ -272,21 +276,21 @@ void GraphsPage::save_graph() {
 
 std::string GraphsPage::graph_message() const {
     if (message_.empty()) return {};
-    return window_.tk().text(message_, "cget", "-text");
+    return chrome_.tk().text(message_, "cget", "-text");
 }
 
 void GraphsPage::set_message(const std::string& text) {
-    window_.tk().call(message_, "configure", "-text", text);
+    chrome_.tk().call(message_, "configure", "-text", text);
 }
 
 void GraphsPage::set_save_enabled(bool enabled) {
-    window_.tk().call(save_, "configure", "-state", enabled ? "normal" : "disabled");
+    chrome_.tk().call(save_, "configure", "-state", enabled ? "normal" : "disabled");
 }
 
 void GraphsPage::theme() {
     if (list_.empty()) return;
-    const app::Palette& p = window_.palette();
-    tk::Interp& tk = window_.tk();
+    const window::Palette& p = chrome_.palette();
+    tk::Interp& tk = chrome_.tk();
     tk.call(list_, "configure", "-background", p.panel, "-foreground", p.fg, "-selectbackground",
             p.accent, "-selectforeground", p.fg);
     tk.call(canvas_, "configure", "-background", p.bg);

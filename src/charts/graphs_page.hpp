@@ -1,7 +1,7 @@
 #pragma once
 // The Graphs page: chart kind, animal list, the chart on show, its cache, the
 // scaled repaint and saving the PNG. Owned by App; talks to the window through
-// app::Window only.
+// the `window::Window` parts only.
 
 #include <functional>
 #include <memory>
@@ -12,11 +12,11 @@
 #include <nlohmann/json.hpp>
 
 #include "analysis_core/core.hpp"
-#include "app/window.hpp"
 #include "charts/chart_cache.hpp"
 #include "charts/chart_image/chart_request.hpp"
 #include "tk/callback.hpp"
 #include "tk/photo.hpp"
+#include "window/window.hpp"
 
 namespace compare {
 class ComparePage;
@@ -43,8 +43,8 @@ using ChartDraw = std::function<std::vector<std::uint8_t>(const chart_image::Cha
 class GraphsPage {
   public:
     /// Reads the animals' args and the captures from the Compare page.
-    GraphsPage(app::Window& window, compare::ComparePage& page);
-    GraphsPage(app::Window& window, ChartSources sources);
+    GraphsPage(const window::Window& window, compare::ComparePage& page);
+    GraphsPage(const window::Window& window, ChartSources sources);
     ~GraphsPage();
     GraphsPage(const GraphsPage&) = delete;
     GraphsPage& operator=(const GraphsPage&) = delete;
@@ -113,7 +113,9 @@ class GraphsPage {
     void set_save_enabled(bool enabled);
     std::vector<std::uint8_t> draw(const chart_image::ChartRequest& request);
 
-    app::Window& window_;
+    window::Inputs& inputs_;
+    window::Recalc& recalc_;
+    window::Chrome& chrome_;
     ChartSources sources_;
     ChartDraw draw_;
 

@@ -28,8 +28,13 @@ constexpr int TREE_FRAME = 4;
 
 }  // namespace
 
-ComparePage::ComparePage(app::Window& window)
-    : window_(window), tk_(window.tk()), masks_(window.core()), job_(window.tk()) {}
+ComparePage::ComparePage(const window::Window& window)
+    : inputs_(window.inputs),
+      recalc_(window.recalc),
+      chrome_(window.chrome),
+      tk_(chrome_.tk()),
+      masks_(recalc_.core()),
+      job_(chrome_.tk()) {}
 
 ComparePage::~ComparePage() = default;
 
@@ -48,9 +53,9 @@ void ComparePage::build_compare(const std::string& frame) {
     auto& top_row = *rows_.emplace_back(std::make_unique<tk::FlowRow>(t, top));
     top_row.add({{t.text("ttk::label", child(top, "title"), "-text", "Comparison", "-style",
                          "Heading.TLabel")}});
-    top_row.add({{window_.combo(top, "compare_mode", {ALL_ANIMALS, CAPTURED}, 20), 8, 8}});
+    top_row.add({{inputs_.combo(top, "compare_mode", {ALL_ANIMALS, CAPTURED}, 20), 8, 8}});
     top_row.add({{t.text("ttk::label", child(top, "cd"), "-text", "Cd")},
-                 {window_.combo(top, "coeff", {COMMON, INDIVIDUAL}, 12), 5, 5}});
+                 {inputs_.combo(top, "coeff", {COMMON, INDIVIDUAL}, 12), 5, 5}});
     const std::string export_button =
         t.text("ttk::button", child(top, "export"), "-text", "Export CSV", "-command",
                command([this] { export_compare(); }));
@@ -65,8 +70,8 @@ void ComparePage::build_compare(const std::string& frame) {
     t.call("pack", t.text("ttk::label", child(ref, "label"), "-text", "Reference animal"), "-side",
            "left");
     std::vector<std::string> names;
-    for (const auto& [name, code] : window_.names()) names.push_back(name);
-    t.call("pack", window_.combo(ref, "ref", names, 30), "-side", "left", "-padx", 5);
+    for (const auto& [name, code] : inputs_.names()) names.push_back(name);
+    t.call("pack", inputs_.combo(ref, "ref", names, 30), "-side", "left", "-padx", 5);
     const std::string hint =
         t.text("ttk::label", child(ref, "hint"), "-text",
                "Select table rows to show common-scale silhouettes. Click headings to sort.",
@@ -120,7 +125,7 @@ void ComparePage::build_compare(const std::string& frame) {
         edit_row.add(
             {{t.text("ttk::label", child(edit, std::string(name) + "_label"), "-text", label), 8,
               2},
-             {t.text("ttk::entry", child(edit, name), "-textvariable", window_.var_name(name),
+             {t.text("ttk::entry", child(edit, name), "-textvariable", inputs_.var_name(name),
                      "-width", 6)}});
     edit_row.add({{t.text("ttk::button", child(edit, "apply"), "-text", "Apply", "-command",
                           command([this] { apply_override(); })),
@@ -181,7 +186,7 @@ void ComparePage::fit_columns() {
         tk_.call(tree_, "column", COLUMNS[c].id, "-width", widths[c], "-minwidth",
                  c == 0 ? least_name_ : widths[c]);
     name_room_ = -2;  // shown anew
-    window_.refit_window();
+    chrome_.refit_window();
 }
 
 void ComparePage::natural_columns(bool on) {
@@ -260,8 +265,8 @@ void ComparePage::show_scrollbars(bool vertical, bool horizontal) {
 }
 
 analysis_core::ConditionArgs ComparePage::animal_args(const std::string& code) {
-    return compare::animal_args(window_.conditions(), overrides_, window_.v("coeff"),
-                                window_.flag("sensitivity"), code);
+    return compare::animal_args(recalc_.conditions(), overrides_, inputs_.v("coeff"),
+                                inputs_.flag("sensitivity"), code);
 }
 
 std::vector<std::string> ComparePage::selected_ids() {
@@ -270,10 +275,10 @@ std::vector<std::string> ComparePage::selected_ids() {
 
 void ComparePage::refresh_compare() {
     CompareKey key{
-        window_.v("compare_mode"),   window_.conditions(), window_.v("coeff"), window_.v("ref"),
-        window_.flag("sensitivity"), overrides_,           snapshots_};
+        inputs_.v("compare_mode"),   recalc_.conditions(), inputs_.v("coeff"), inputs_.v("ref"),
+        inputs_.flag("sensitivity"), overrides_,           snapshots_};
     const bool changed = table_.refresh(
-        window_.core(), key, window_.code_of(key.ref),
+        recalc_.core(), key, inputs_.code_of(key.ref),
         [&](const std::string& code) {
             return compare::animal_args(key.args, key.overrides, key.coeff, key.sensitivity, code);
         },
@@ -291,10 +296,10 @@ void ComparePage::selection() {
     const auto ids = selected_ids();
     if (!ids.empty()) {
         if (const Row* row = table_.row(ids.front())) {
-            window_.set("edit_scale", row->result.scale);
-            window_.set("edit_cd", row->result.assumed_cd);
-            window_.set("edit_low", row->result.cd_low);
-            window_.set("edit_high", row->result.cd_high);
+            inputs_.set("edit_scale", row->result.scale);
+            inputs_.set("edit_cd", row->result.assumed_cd);
+            inputs_.set("edit_low", row->result.cd_low);
+            inputs_.set("edit_high", row->result.cd_high);
         }
     }
     queue_compare_draw();
@@ -308,53 +313,53 @@ void ComparePage::sort(const std::string& col) {
 void ComparePage::apply_override() {
     try {
         const auto ids = selected_ids();
-        const auto entry = check_override(window_.v("compare_mode"), ids,
-                                          {window_.v("edit_scale"), window_.v("edit_cd"),
-                                           window_.v("edit_low"), window_.v("edit_high")});
+        const auto entry = check_override(inputs_.v("compare_mode"), ids,
+                                          {inputs_.v("edit_scale"), inputs_.v("edit_cd"),
+                                           inputs_.v("edit_low"), inputs_.v("edit_high")});
         compare::apply_override(overrides_, ids, entry);
-        window_.schedule();
+        recalc_.schedule();
     } catch (const std::exception& e) {
-        window_.dialogs().error(INVALID, e.what());
+        chrome_.dialogs().error(INVALID, e.what());
     }
 }
 
 void ComparePage::clear_overrides() {
     overrides_.clear();
-    window_.schedule();
+    recalc_.schedule();
 }
 
 void ComparePage::capture() {
     try {
-        const std::string name = window_.v("animal");
-        const auto code = window_.code_of(name);
+        const std::string name = inputs_.v("animal");
+        const auto code = inputs_.code_of(name);
         if (!code) throw analysis_core::KeyError(name);
-        const auto args = window_.conditions();
-        const MotionTexts texts{window_.v("wind"), window_.flag("motion"), window_.v("walking"),
-                                window_.v("heading"), window_.v("bearing")};
+        const auto args = recalc_.conditions();
+        const MotionTexts texts{inputs_.v("wind"), inputs_.flag("motion"), inputs_.v("walking"),
+                                inputs_.v("heading"), inputs_.v("bearing")};
         snapshots_.push_back(
-            compare::capture(window_.core(), *code, args, texts, snapshots_.size()));
-        window_.set("compare_mode", CAPTURED);
-        window_.select(window_.compare_page());
+            compare::capture(recalc_.core(), *code, args, texts, snapshots_.size()));
+        inputs_.set("compare_mode", CAPTURED);
+        chrome_.select(chrome_.compare_page());
     } catch (const std::exception& e) {
-        window_.dialogs().error(INVALID, analysis_core::failure_text(e, "capture the condition"));
+        chrome_.dialogs().error(INVALID, analysis_core::failure_text(e, "capture the condition"));
     }
 }
 
 void ComparePage::clear_captures() {
     snapshots_.clear();
-    window_.schedule();
+    recalc_.schedule();
 }
 
 void ComparePage::export_compare() {
     if (table_.comparison().empty()) return;
-    const auto path = window_.dialogs().save_file("", ".csv", {{"CSV", "*.csv"}}, "");
+    const auto path = chrome_.dialogs().save_file("", ".csv", {{"CSV", "*.csv"}}, "");
     if (!path || path->empty()) return;
     try {
         compare::export_compare(*path, table_.comparison());
     } catch (const std::exception& e) {
         // Shown in the window as well; the error still reaches Tk's report on
         // standard error.
-        window_.dialogs().error("CSV export failed",
+        chrome_.dialogs().error("CSV export failed",
                                 analysis_core::failure_text(e, "export the comparison"));
         throw;
     }
@@ -362,7 +367,7 @@ void ComparePage::export_compare() {
 
 void ComparePage::theme() {
     if (canvas_.empty()) return;  // not built yet
-    tk_.call(canvas_, "configure", "-background", window_.palette().panel);
+    tk_.call(canvas_, "configure", "-background", chrome_.palette().panel);
     // Rows as tall as the font's lines need, never below the font size plus 13.
     const int size = tk_.to_int(tk_.call("font", "actual", "TkDefaultFont", "-size"));
     const int height = std::max(std::abs(size) + 13, line_height() + 3);

@@ -1,7 +1,7 @@
 #pragma once
 // The Compare page: the comparison table of all animals or of the captured
 // conditions, per-animal overrides, the common-scale silhouette panel and the CSV
-// export. Owned by the window controller; gets the window helpers by reference.
+// export. Owned by App; talks to the window through the `window::Window` parts.
 
 #include <array>
 #include <deque>
@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "analysis_core/core.hpp"
-#include "app/window.hpp"
 #include "compare/args.hpp"
 #include "compare/panel.hpp"
 #include "compare/rows.hpp"
@@ -20,6 +19,7 @@
 #include "tk/callback.hpp"
 #include "tk/photo.hpp"
 #include "view/mask.hpp"
+#include "window/window.hpp"
 
 namespace tk {
 class FlowRow;
@@ -31,7 +31,7 @@ class TreeTable;
 
 class ComparePage {
   public:
-    explicit ComparePage(app::Window& window);
+    explicit ComparePage(const window::Window& window);
     ComparePage(const ComparePage&) = delete;
     ComparePage& operator=(const ComparePage&) = delete;
     ~ComparePage();
@@ -114,7 +114,9 @@ class ComparePage {
     void draw_item(const PanelDraw& draw);
     std::string command(std::function<void()> handler);
 
-    app::Window& window_;
+    window::Inputs& inputs_;
+    window::Recalc& recalc_;
+    window::Chrome& chrome_;
     tk::Interp& tk_;
     std::unique_ptr<TreeTable> tree_table_;
     CompareTable table_;

@@ -11,7 +11,7 @@ void ComparePage::queue_compare_draw() {
 }
 
 void ComparePage::flush_compare_draw() {
-    if (window_.select() == window_.compare_page()) draw_compare();
+    if (chrome_.select() == chrome_.compare_page()) draw_compare();
 }
 
 void ComparePage::draw_compare() {
@@ -21,8 +21,8 @@ void ComparePage::draw_compare() {
     std::vector<const Row*> selected;
     for (const auto& id : selected_ids())
         if (const Row* row = table_.row(id)) selected.push_back(row);
-    const auto items = panel_items(window_.core(), selected);
-    const auto& palette = window_.palette();
+    const auto items = panel_items(recalc_.core(), selected);
+    const auto& palette = chrome_.palette();
     const PanelMargins margins = this->margins(W, items);
     auto key = panel_key(W, H, palette.fg, palette.muted, selected.size(), items, margins);
     if (draw_key_ == key) return;
@@ -61,7 +61,7 @@ void ComparePage::draw_item(const PanelDraw& draw) {
                      line->color);
     } else if (const auto* picture = std::get_if<PanelPicture>(&draw)) {
         PictureKey key{picture->png, picture->mirror, picture->sw, picture->sh,
-                       window_.palette().fg};
+                       chrome_.palette().fg};
         auto found = drawn_.find(key);
         if (found == drawn_.end()) {
             if (auto kept = pictures_.extract(key)) {

@@ -10,17 +10,17 @@ namespace view {
 
 void ExploreView::camera(double az, double el) {
     render_async::AsyncRenderer& v = get_viewer();
-    window_.set_flag("link", false);
+    inputs_.set_flag("link", false);
     auto cam = v.camera();
     cam.az = az;
     cam.el = el;
     v.set_camera(cam);
-    window_.schedule();
+    recalc_.schedule();
 }
 
 void ExploreView::wind_view() {
-    window_.set_flag("link", true);
-    window_.schedule();
+    inputs_.set_flag("link", true);
+    recalc_.schedule();
 }
 
 void ExploreView::reset_zoom() {
@@ -29,7 +29,7 @@ void ExploreView::reset_zoom() {
         cam.zoom = 1.0;
         viewer_->set_camera(cam);
     }
-    window_.schedule();
+    recalc_.schedule();
 }
 
 void ExploreView::press(int x, int y) {
@@ -41,14 +41,14 @@ void ExploreView::press(int x, int y) {
 void ExploreView::rotate(int x, int y) {
     if (!drag_) return;
     render_async::AsyncRenderer& v = get_viewer();
-    window_.set_flag("link", false);
+    inputs_.set_flag("link", false);
     const auto [x0, y0] = *drag_;
     auto cam = v.camera();
     cam.az = dragged_azimuth(cam.az, x - x0);
     cam.el = dragged_elevation(cam.el, y - y0);
     v.set_camera(cam);
     drag_ = {x, y};
-    window_.schedule();
+    recalc_.schedule();
 }
 
 void ExploreView::zoom(double factor) {
@@ -56,7 +56,7 @@ void ExploreView::zoom(double factor) {
     auto cam = v.camera();
     cam.zoom = zoomed(cam.zoom, factor);
     v.set_camera(cam);
-    window_.schedule();
+    recalc_.schedule();
 }
 
 void ExploreView::wheel(int delta) {
@@ -66,22 +66,22 @@ void ExploreView::wheel(int delta) {
 // Changes: the full-screen flag and attribute; hides the controls column (on the
 // Explore page) or packs it back before the view area.
 void ExploreView::fullscreen() {
-    const bool full = !window_.full();
-    window_.set_full(full);
-    tk::Interp& tk = window_.tk();
+    const bool full = !chrome_.full();
+    chrome_.set_full(full);
+    tk::Interp& tk = chrome_.tk();
     tk.call("wm", "attributes", ".", "-fullscreen", full);
     if (full) {
-        window_.select(window_.explore_page());
+        chrome_.select(chrome_.explore_page());
         tk.call("pack", "forget", widgets_.left);
     } else {
         tk.call("pack", widgets_.left, "-side", "left", "-fill", "y", "-padx",
                 std::vector<std::string>{"0", "10"}, "-before", widgets_.right);
     }
-    window_.schedule();
+    recalc_.schedule();
 }
 
 void ExploreView::exit_full() {
-    if (window_.full()) fullscreen();
+    if (chrome_.full()) fullscreen();
 }
 
 }  // namespace view

@@ -24,8 +24,8 @@ double compass_scale(tk::Interp& tk) {
     const auto metric = [&](const char* font, const char* what) {
         return tk.to_int(tk.call("font", "metrics", font, what));
     };
-    const double caption = tk.to_int(tk.call("font", "measure", app::COMPASS_FONT, CAPTION));
-    return std::max({1.0, (caption + 6) / 100.0, metric(app::COMPASS_FONT, "-linespace") / 13.0,
+    const double caption = tk.to_int(tk.call("font", "measure", window::COMPASS_FONT, CAPTION));
+    return std::max({1.0, (caption + 6) / 100.0, metric(window::COMPASS_FONT, "-linespace") / 13.0,
                      metric("TkDefaultFont", "-linespace") / 18.0});
 }
 
@@ -42,11 +42,11 @@ double inside(double y, int linespace, int side) {
 // Changes: every item of the compass canvas, and its size when the texts need more
 // than 100 pixels. Does nothing without a result.
 void ExploreView::draw_compass() {
-    const auto& shown = window_.result();
+    const auto& shown = recalc_.result();
     if (!shown) return;
-    tk::Interp& tk = window_.tk();
+    tk::Interp& tk = chrome_.tk();
     const std::string& c = widgets_.compass;
-    const app::Palette& p = window_.palette();
+    const window::Palette& p = chrome_.palette();
     const double k = compass_scale(tk);
     const int side = static_cast<int>(std::lround(100 * k));
     if (tk.to_int(tk.call(c, "cget", "-width")) != side)
@@ -65,21 +65,21 @@ void ExploreView::draw_compass() {
             "Nose", "-fill", p.fg);
     tk.call(c, "create", "polygon", at({50, 20, 43, 45, 57, 45}), "-fill", p.fg);
     tk.call(c, "create", "rectangle", at({45, 45, 55, 72}), "-fill", p.fg, "-outline", "");
-    const int offset = window_.flag("animate") ? phase_ : 0;
+    const int offset = inputs_.flag("animate") ? phase_ : 0;
     if (const auto arrow = wind_arrow(shown->record.angle_deg, offset))
         tk.call(c, "create", "line", at({arrow->x0, arrow->y0, arrow->x1, arrow->y1}), "-width",
                 3 * k, "-fill", ARROW_COLOUR, "-arrow", "last");
-    tk.call(c, "create", "text", 50 * k, inside(94 * k, linespace(app::COMPASS_FONT), side),
-            "-text", CAPTION, "-fill", p.muted, "-font", app::COMPASS_FONT);
+    tk.call(c, "create", "text", 50 * k, inside(94 * k, linespace(window::COMPASS_FONT), side),
+            "-text", CAPTION, "-fill", p.muted, "-font", window::COMPASS_FONT);
 }
 
 // Reads: `animate` as the check box left it. Changes: starts the ticks, or stops
 // them and rests the arrow at its full length.
 void ExploreView::animate_toggle() {
     anim_job_.cancel();
-    if (window_.flag("animate")) {
+    if (inputs_.flag("animate")) {
         animate_tick();
-    } else if (window_.result()) {
+    } else if (recalc_.result()) {
         phase_ = 0;
         draw_compass();
     }
@@ -87,12 +87,12 @@ void ExploreView::animate_toggle() {
 
 // Reads: `animate`. Changes: `phase`, the compass, the next tick 90 ms ahead.
 void ExploreView::animate_tick() {
-    if (!window_.flag("animate")) {
+    if (!inputs_.flag("animate")) {
         anim_job_.cancel();
         return;
     }
     phase_ = next_phase(phase_);
-    if (window_.result()) draw_compass();
+    if (recalc_.result()) draw_compass();
     anim_job_.arm(TICK_MS, [this] { animate_tick(); });
 }
 

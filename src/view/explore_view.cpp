@@ -17,22 +17,24 @@ constexpr int CAMERA_LINES = 5;
 
 }  // namespace
 
-ExploreView::ExploreView(app::Window& window)
-    : window_(window),
-      widgets_(window.explore_widgets()),
+ExploreView::ExploreView(const window::Window& window, ExploreWidgets widgets)
+    : inputs_(window.inputs),
+      recalc_(window.recalc),
+      chrome_(window.chrome),
+      widgets_(std::move(widgets)),
       camera_line_(
-          window.tk(), widgets_.camera_text, {CAMERA_LINES, false, false},
-          window.tk().to_int(window.tk().call(widgets_.camera_text, "cget", "-wraplength"))),
-      masks_(window.core()),
+          chrome_.tk(), widgets_.camera_text, {CAMERA_LINES, false, false},
+          chrome_.tk().to_int(chrome_.tk().call(widgets_.camera_text, "cget", "-wraplength"))),
+      masks_(recalc_.core()),
       worker_executable_(render_async::own_executable()),
-      render_poll_(window.tk()),
-      anim_job_(window.tk()) {
+      render_poll_(chrome_.tk()),
+      anim_job_(chrome_.tk()) {
     // Reads: the width of the row under the view, the compass's size, the camera
     // line's font. Changes: the camera line's room and most lines.
-    tk::Interp& tk = window.tk();
+    tk::Interp& tk = chrome_.tk();
     const std::string bottom = tk.text("winfo", "parent", widgets_.camera_text);
     const auto fit = [this, bottom] {
-        tk::Interp& tk = window_.tk();
+        tk::Interp& tk = chrome_.tk();
         const auto number = [&](auto&&... words) { return tk.to_int(tk.call(words...)); };
         // The label's padding and a pixel to spare, below the lines.
         const int line =
@@ -53,13 +55,13 @@ void ExploreView::set_worker_executable(std::filesystem::path executable) {
 }
 
 std::pair<int, int> ExploreView::canvas_size() {
-    tk::Interp& tk = window_.tk();
+    tk::Interp& tk = chrome_.tk();
     return {tk.to_int(tk.call("winfo", "width", widgets_.view)),
             tk.to_int(tk.call("winfo", "height", widgets_.view))};
 }
 
 std::pair<int, int> ExploreView::window_size() {
-    tk::Interp& tk = window_.tk();
+    tk::Interp& tk = chrome_.tk();
     return {tk.to_int(tk.call("winfo", "width", ".")), tk.to_int(tk.call("winfo", "height", "."))};
 }
 
@@ -78,9 +80,9 @@ bool ExploreView::failed_before(const RenderKey& key) {
 // recalculation when the Explore canvas changed size. Reports nothing.
 void ExploreView::view_configured() {
     const auto size = canvas_size();
-    if (window_.select() == window_.explore_page() && size != view_size_) {
+    if (chrome_.select() == chrome_.explore_page() && size != view_size_) {
         view_size_ = size;
-        window_.schedule();
+        recalc_.schedule();
     }
 }
 
@@ -100,7 +102,7 @@ void ExploreView::arm_poll() {
 // line; requests a render or takes the stored silhouette. Reports: errors of the
 // silhouette lookup, of the mask files and of starting the worker reach the caller.
 void ExploreView::draw_view() {
-    const auto& shown = window_.result();
+    const auto& shown = recalc_.result();
     if (!shown) return;
     const analysis_core::Result& r = shown->record;
     const auto [w, h] = canvas_size();
@@ -108,18 +110,18 @@ void ExploreView::draw_view() {
 
     render_async::AsyncRenderer& v = get_viewer();
     auto cam = v.camera();
-    cam.fixed = window_.v("framing") == "Fixed scale";
-    if (window_.flag("link")) {
+    cam.fixed = inputs_.v("framing") == "Fixed scale";
+    if (inputs_.flag("link")) {
         cam.az = r.angle_deg.value_or(0.0);
         cam.el = 0.0;
     }
     v.set_camera(cam);
     const RenderKey key{r.code,
-                        window_.v("mode"),
+                        inputs_.v("mode"),
                         r.scale,
-                        window_.palette().dark,
+                        chrome_.palette().dark,
                         render_size(w, h),
-                        window_.flag("grid"),
+                        inputs_.flag("grid"),
                         cam.az,
                         cam.el,
                         cam.zoom,
@@ -135,10 +137,10 @@ void ExploreView::draw_view() {
         render_error_.reset();
         if (key != render_key_) {
             try {
-                render_image_ = cached_view(window_.core(), masks_, key, window_.palette().fg);
+                render_image_ = cached_view(recalc_.core(), masks_, key, chrome_.palette().fg);
             } catch (...) {
                 // Neither the picture nor the camera line of another view stays on show.
-                tk::Interp& tk = window_.tk();
+                tk::Interp& tk = chrome_.tk();
                 tk.call(widgets_.view, "delete", "all");
                 camera_line_.set_text("");
                 paint_key_.reset();
@@ -171,7 +173,7 @@ void ExploreView::draw_view() {
     }
     // What the picture is drawn without (a texture that could not be read), in
     // place of the recalculation's "Ready" for as long as it is on show.
-    if (render_note_) window_.set_status(*render_note_);
+    if (render_note_) chrome_.set_status(*render_note_);
     paint_finished(key, w, h, shortcut);
 }
 
@@ -205,7 +207,7 @@ void ExploreView::poll_render() {
             render_image_ = CachedView{std::move(picture), *reply->mpp};
             render_note_ = reply->note;
         }
-        if (window_.result() && window_.index(window_.select()) == 0) draw_view();
+        if (recalc_.result() && chrome_.index(chrome_.select()) == 0) draw_view();
     }
     arm_poll();
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The Explore page's model view: the view canvas with stored silhouettes and
 // rendered pictures, the render requests to the worker, the wind compass and its
-// animation, the camera controls and full screen. Owned by App; all of it runs on
-// the Tk thread.
+// animation, the camera controls and full screen. Owned by the Explore page; all
+// of it runs on the Tk thread.
 
 #include <filesystem>
 #include <memory>
@@ -11,7 +11,6 @@
 #include <utility>
 #include <variant>
 
-#include "app/window.hpp"
 #include "tk/callback.hpp"
 #include "tk/picture.hpp"
 #include "tk/text_fit.hpp"
@@ -19,6 +18,7 @@
 #include "view/mask.hpp"
 #include "view/render_async/async_renderer.hpp"
 #include "view/render_async/render_key.hpp"
+#include "window/window.hpp"
 
 namespace view {
 
@@ -46,10 +46,19 @@ struct FinishedPaint {
 
 using PaintKey = std::variant<PreviewPaint, FinishedPaint>;
 
+/// The widgets of the Explore view area, made by the Explore page.
+struct ExploreWidgets {
+    std::string left;         ///< the controls column (full screen hides it)
+    std::string right;        ///< the view area frame
+    std::string view;         ///< the view canvas
+    std::string camera_text;  ///< the camera text label
+    std::string compass;      ///< the compass canvas
+};
+
 class ExploreView {
   public:
-    /// Uses the view area's widgets of `window`; creates no renderer client yet.
-    explicit ExploreView(app::Window& window);
+    /// Draws into the view area's `widgets`; creates no renderer client yet.
+    ExploreView(const window::Window& window, ExploreWidgets widgets);
     ExploreView(const ExploreView&) = delete;
     ExploreView& operator=(const ExploreView&) = delete;
     ~ExploreView();
@@ -119,8 +128,10 @@ class ExploreView {
     void scale_bar_over(double mpp, int w, int h, const std::string& units, double clear_below);
     void line(double x0, double y0, double x1, double y1, int width);
 
-    app::Window& window_;
-    app::ExploreWidgets widgets_;
+    window::Inputs& inputs_;
+    window::Recalc& recalc_;
+    window::Chrome& chrome_;
+    ExploreWidgets widgets_;
     /// The camera line, in the room the compass leaves it.
     tk::FittedLabel camera_line_;
     tk::Binding camera_room_[2];

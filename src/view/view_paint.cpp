@@ -24,7 +24,7 @@ const char* const OVERLAY_TAG = "overlay";
 }  // namespace
 
 void ExploreView::show_picture(const imaging::Image& picture, int w, int h) {
-    tk::Interp& tk = window_.tk();
+    tk::Interp& tk = chrome_.tk();
     if (!img_) img_.emplace(tk);
     // The picture and its canvas item stay and take the new pixels in place,
     // enlarged straight into the words the X server reads.
@@ -42,8 +42,8 @@ void ExploreView::show_picture(const imaging::Image& picture, int w, int h) {
 
 std::string ExploreView::text(double x, double y, const std::string& anchor,
                               const std::string& content, const std::optional<int>& font_size) {
-    tk::Interp& tk = window_.tk();
-    const std::string& fg = window_.palette().fg;
+    tk::Interp& tk = chrome_.tk();
+    const std::string& fg = chrome_.palette().fg;
     if (font_size)
         return tk.text(widgets_.view, "create", "text", x, y, "-anchor", anchor, "-fill", fg,
                        "-text", content, "-tags", OVERLAY_TAG, "-font",
@@ -54,12 +54,12 @@ std::string ExploreView::text(double x, double y, const std::string& anchor,
 
 double ExploreView::backdrop(const std::string& item) {
     constexpr double PAD = 4;
-    tk::Interp& tk = window_.tk();
+    tk::Interp& tk = chrome_.tk();
     std::vector<double> box;
     for (const auto& edge : tk.call(widgets_.view, "bbox", item).list(tk.raw()))
         box.push_back(tk.to_double(edge));
     if (box.size() != 4) return 0.0;
-    const std::string colour = picture_background(window_.palette().dark);
+    const std::string colour = picture_background(chrome_.palette().dark);
     const std::string rect =
         tk.text(widgets_.view, "create", "rectangle", box[0] - PAD, box[1] - PAD, box[2] + PAD,
                 box[3] + PAD, "-fill", colour, "-outline", colour, "-tags", OVERLAY_TAG);
@@ -69,7 +69,7 @@ double ExploreView::backdrop(const std::string& item) {
 
 void ExploreView::scale_bar_over(double mpp, int w, int h, const std::string& units,
                                  double clear_below) {
-    tk::Interp& tk = window_.tk();
+    tk::Interp& tk = chrome_.tk();
     const ScaleBar bar = scale_bar(mpp, w, units);
     const double label_height =
         tk.to_double(tk.call("font", "metrics", "TkDefaultFont", "-linespace"));
@@ -86,8 +86,8 @@ void ExploreView::scale_bar_over(double mpp, int w, int h, const std::string& un
 }
 
 void ExploreView::line(double x0, double y0, double x1, double y1, int width) {
-    window_.tk().call(widgets_.view, "create", "line", x0, y0, x1, y1, "-fill",
-                      window_.palette().fg, "-width", width, "-tags", OVERLAY_TAG);
+    chrome_.tk().call(widgets_.view, "create", "line", x0, y0, x1, y1, "-fill",
+                      chrome_.palette().fg, "-width", width, "-tags", OVERLAY_TAG);
 }
 
 void ExploreView::paint_preview(const RenderKey& key, int w, int h, double el) {
@@ -96,16 +96,16 @@ void ExploreView::paint_preview(const RenderKey& key, int w, int h, double el) {
     // Recorded first: a paint that fails is not tried again until something changes.
     paint_key_ = std::move(paint);
     // The render's state first: it holds even when the stored silhouette cannot be drawn.
-    tk::Interp& tk = window_.tk();
+    tk::Interp& tk = chrome_.tk();
     if (render_error_) {
         camera_line_.set_text(UNAVAILABLE);
-        window_.set_status(*render_error_);
+        chrome_.set_status(*render_error_);
     } else {
         camera_line_.set_text(PREPARING);
     }
     std::optional<CachedView> preview;
     try {
-        preview = cached_view(window_.core(), masks_, key, window_.palette().fg);
+        preview = cached_view(recalc_.core(), masks_, key, chrome_.palette().fg);
     } catch (...) {
         // No picture of another view stays on show.
         tk.call(widgets_.view, "delete", "all");
@@ -116,11 +116,11 @@ void ExploreView::paint_preview(const RenderKey& key, int w, int h, double el) {
 }
 
 void ExploreView::paint_finished(const RenderKey& key, int w, int h, bool shortcut) {
-    const analysis_core::Result& r = window_.result()->record;
-    const bool measure = window_.flag("measure");
-    const std::string units = window_.v("units");
-    const bool link = window_.flag("link");
-    PaintKey paint = FinishedPaint{key, w, h, measure, units, window_.v("font"), r.area_m2, link};
+    const analysis_core::Result& r = recalc_.result()->record;
+    const bool measure = inputs_.flag("measure");
+    const std::string units = inputs_.v("units");
+    const bool link = inputs_.flag("link");
+    PaintKey paint = FinishedPaint{key, w, h, measure, units, inputs_.v("font"), r.area_m2, link};
     if (paint == paint_key_) return;
     paint_key_ = std::move(paint);
 
@@ -131,15 +131,15 @@ void ExploreView::paint_finished(const RenderKey& key, int w, int h, bool shortc
         // without its dimensions still shows its picture, scale bar and camera line.
         double below = 0;
         try {
-            below = backdrop(text(12, 12, "nw", measurements_text(r, units), window_.font_size()));
+            below = backdrop(text(12, 12, "nw", measurements_text(r, units), chrome_.font_size()));
         } catch (const analysis_core::KeyError& e) {
-            window_.set_status(std::string("Measurements unavailable: ") + e.what());
+            chrome_.set_status(std::string("Measurements unavailable: ") + e.what());
         }
         scale_bar_over(mpp, w, h, units, below);
     }
     std::optional<int> snapped;
-    if (shortcut) snapped = window_.core().preview(r.code, key.az).angle;
-    const bool inspection = window_.v("mode") == "Silhouette" && !link;
+    if (shortcut) snapped = recalc_.core().preview(r.code, key.az).angle;
+    const bool inspection = inputs_.v("mode") == "Silhouette" && !link;
     camera_line_.set_text(camera_line(key.az, key.el, snapped, inspection));
 }
 

@@ -23,9 +23,9 @@ class ControlsTest : public WidgetTest {
             tk->call("tk", "scaling", *scaling);
             window->theme();  // the named fonts take their pixel sizes from the scaling
         }
-        window->advanced_toggle();
-        window->set_flag("motion", true);
-        window->motion_toggle();
+        window->explore().advanced_toggle();
+        window->inputs().set_flag("motion", true);
+        window->explore().motion_toggle();
         settle();
         tk->call("update");
     }
@@ -44,7 +44,7 @@ TEST_F(ControlsTest, EveryControlGetsItsWidthAtEveryTextSizeAndDensity) {
         for (const int size : {10, 11, 12, 14, 16}) {
             SCOPED_TRACE("text " + std::to_string(size) + (scaling ? " at scaling 2.0" : ""));
             open_at(size, scaling);
-            const std::string left = window->explore_widgets().left;
+            const std::string left = window->explore().widgets().left;
             EXPECT_GE(width(left), 340);
             if (size == 11 && !scaling) {
                 EXPECT_EQ(width(left), 340) << "the least width at 11";
@@ -53,8 +53,8 @@ TEST_F(ControlsTest, EveryControlGetsItsWidthAtEveryTextSizeAndDensity) {
                 if (tk->text("winfo", "class", path) == "TCombobox") {
                     // Its character width is only a request; the names show whole.
                     const int zero = tk->to_int(tk->call("font", "measure", "TkTextFont", "0"));
-                    const int name =
-                        tk->to_int(tk->call("font", "measure", "TkTextFont", window->v("animal")));
+                    const int name = tk->to_int(
+                        tk->call("font", "measure", "TkTextFont", window->inputs().v("animal")));
                     EXPECT_GE(width(path), reqwidth(path) - 32 * zero + name) << path;
                 } else {
                     EXPECT_GE(width(path), reqwidth(path)) << path;
@@ -70,9 +70,9 @@ TEST_F(ControlsTest, GraphsNoteIsWholeAtEveryTextSizeAndDensity) {
         for (const int size : {10, 11, 12, 14, 16}) {
             SCOPED_TRACE("text " + std::to_string(size) + (scaling ? " at scaling 2.0" : ""));
             open_at(size, scaling, "1280x850");
-            window->select(window->graphs_page());
+            window->chrome().select(window->chrome().graphs_page());
             tk->call("update");
-            const std::string note = window->graphs_page() + ".body.animals.note";
+            const std::string note = window->chrome().graphs_page() + ".body.animals.note";
             EXPECT_EQ(tk->text("winfo", "ismapped", note), "1");
             EXPECT_GE(height(note), reqheight(note));
             EXPECT_LE(number({"winfo", "y", note}) + height(note),
@@ -87,27 +87,27 @@ TEST_F(ControlsTest, PanelsShownAfterTheFitGetTheirWidthToo) {
     open();
     settle();
     tk->call("update");
-    window->advanced_toggle();
-    window->set_flag("motion", true);
-    window->motion_toggle();
+    window->explore().advanced_toggle();
+    window->inputs().set_flag("motion", true);
+    window->explore().motion_toggle();
     tk->call("update");
-    for (const auto& panel : {window->motion_frame(), window->adv_frame()})
+    for (const auto& panel : {window->explore().motion_frame(), window->explore().adv_frame()})
         for (const auto& path : mapped_below(panel)) EXPECT_GE(width(path), reqwidth(path)) << path;
 }
 
 TEST_F(ControlsTest, TheColumnFollowsAChangeOfTheTextSize) {
     open_at(11, std::nullopt);
-    const std::string left = window->explore_widgets().left;
-    window->set("font", "16");
+    const std::string left = window->explore().widgets().left;
+    window->inputs().set("font", "16");
     settle();
     tk->call("update");
     const int wide = width(left);
     EXPECT_GT(wide, 340);
-    EXPECT_GE(number({"winfo", "reqwidth", window->result_text_label()}), 0);
-    EXPECT_EQ(tk->text(window->result_text_label(), "cget", "-wraplength"),
+    EXPECT_GE(number({"winfo", "reqwidth", window->explore().result_text_label()}), 0);
+    EXPECT_EQ(tk->text(window->explore().result_text_label(), "cget", "-wraplength"),
               std::to_string(295 + wide - 340))
         << "the result text wraps inside the wider column";
-    window->set("font", "11");
+    window->inputs().set("font", "11");
     settle();
     tk->call("update");
     EXPECT_EQ(width(left), 340);
@@ -140,17 +140,18 @@ TEST_F(ControlsTest, TheWindowHoldsItsContentAtEveryTextSizeAndDensity) {
                 TearDown();
                 continue;
             }
-            const std::string right = tk->text("winfo", "parent", window->explore_widgets().view);
+            const std::string right = tk->text("winfo", "parent", window->explore().widgets().view);
             const std::string outer = ".outer";
             const std::pair<std::string, std::vector<std::string>> pages[] = {
-                {window->explore_page(),
+                {window->chrome().explore_page(),
                  {outer + ".hdr", outer + ".bar", outer + ".footer", right + ".tb", right + ".cam",
                   right + ".overlays"}},
-                {window->compare_page(),
-                 {window->compare_page() + ".top", window->compare_page() + ".edit"}},
-                {window->graphs_page(), {window->graphs_page() + ".top"}}};
+                {window->chrome().compare_page(),
+                 {window->chrome().compare_page() + ".top",
+                  window->chrome().compare_page() + ".edit"}},
+                {window->chrome().graphs_page(), {window->chrome().graphs_page() + ".top"}}};
             for (const auto& [page, rows] : pages) {
-                window->select(page);
+                window->chrome().select(page);
                 tk->call("update");
                 for (const auto& row : rows) {
                     EXPECT_GE(width(row), reqwidth(row)) << row;
@@ -165,9 +166,9 @@ TEST_F(ControlsTest, TheWindowHoldsItsContentAtEveryTextSizeAndDensity) {
             }
             // The view keeps room for its measurement lines and the model.
             const int line = tk->to_int(tk->call("font", "metrics", "TkDefaultFont", "-linespace"));
-            window->select(window->explore_page());
+            window->chrome().select(window->chrome().explore_page());
             tk->call("update");
-            EXPECT_GE(height(window->explore_widgets().view), 12 * line);
+            EXPECT_GE(height(window->explore().widgets().view), 12 * line);
             TearDown();
         }
     }
@@ -177,16 +178,16 @@ TEST_F(ControlsTest, TheWindowHoldsItsContentAtEveryTextSizeAndDensity) {
 // among them.
 TEST_F(ControlsTest, TheLeastSizeComesDownAgainOnEveryPage) {
     open_at(11, std::nullopt);
-    for (const auto& page :
-         {window->explore_page(), window->compare_page(), window->graphs_page()}) {
+    for (const auto& page : {window->chrome().explore_page(), window->chrome().compare_page(),
+                             window->chrome().graphs_page()}) {
         SCOPED_TRACE(page);
-        window->select(page);
-        window->set("font", "16");
+        window->chrome().select(page);
+        window->inputs().set("font", "16");
         settle();
         tk->call("update");
         settle();
         EXPECT_NE(tk->text("wm", "minsize", "."), "1000 690");
-        window->set("font", "10");
+        window->inputs().set("font", "10");
         settle();
         tk->call("update");
         settle();
@@ -196,14 +197,14 @@ TEST_F(ControlsTest, TheLeastSizeComesDownAgainOnEveryPage) {
 
 TEST_F(ControlsTest, TheLeastSizeFollowsAChangeOfTheTextSize) {
     open_at(11, std::nullopt);
-    window->set("font", "16");
+    window->inputs().set("font", "16");
     settle();
     tk->call("update");
     const int wide = width(".");
     EXPECT_GT(wide, 1000) << "the window grew for the larger text";
     EXPECT_EQ(tk->to_int(tk->call("wm", "minsize", ".").list().at(0)), wide)
         << "grown to exactly its least width";
-    window->set("font", "11");
+    window->inputs().set("font", "11");
     settle();
     tk->call("update");
     EXPECT_EQ(tk->text("wm", "minsize", "."), "1000 690");
@@ -220,7 +221,7 @@ TEST_F(ControlsTest, CompassIsWholeAtTheLeastWindow) {
         {
             SCOPED_TRACE("text " + std::to_string(size) + (scaling ? " at scaling 2.0" : ""));
             open_at(size, scaling);
-            const std::string compass = window->explore_widgets().compass;
+            const std::string compass = window->explore().widgets().compass;
             ASSERT_EQ(tk->text("winfo", "ismapped", compass), "1");
             EXPECT_EQ(width(compass), reqwidth(compass));
             EXPECT_EQ(height(compass), reqheight(compass));
@@ -265,14 +266,14 @@ TEST_F(ControlsTest, NamedFontsFollowTheTextSize) {
     const std::string serif = tk->text("font", "configure", "QvTitleFont", "-family");
     EXPECT_NE(std::find(families.begin(), families.end(), serif), families.end()) << serif;
     EXPECT_EQ(tk->text("font", "actual", "QvTitleFont", "-family"), serif);
-    const std::string compass = window->explore_widgets().compass;
+    const std::string compass = window->explore().widgets().compass;
     for (const auto& item : tk->call(compass, "find", "withtag", "all").list()) {
         if (tk->text(compass, "type", item.str()) == "text" &&
             tk->text(compass, "itemcget", item.str(), "-text") == "Incoming wind") {
             EXPECT_EQ(tk->text(compass, "itemcget", item.str(), "-font"), "QvCompassFont");
         }
     }
-    window->set("font", "10");
+    window->inputs().set("font", "10");
     EXPECT_EQ(tk->text("font", "configure", "QvHeadingFont", "-size"), "13");
     EXPECT_EQ(tk->text("font", "configure", "QvCompassFont", "-size"), "7");
 }
@@ -281,7 +282,7 @@ TEST_F(ControlsTest, DisabledControlsAndTheFocusShowInBothThemes) {
     open();
     for (const char* theme : {"Light", "Dark"}) {
         SCOPED_TRACE(theme);
-        window->set("theme", theme);
+        window->inputs().set("theme", theme);
         const auto lookup = [&](const char* style, const char* option, const std::string& state) {
             std::vector<std::string> words;
             for (std::size_t at = 0, end; at < state.size(); at = end + 1) {
@@ -314,15 +315,15 @@ TEST_F(ControlsTest, DisabledControlsAndTheFocusShowInBothThemes) {
         EXPECT_NE(lookup("Treeview", "-bordercolor", "focus"),
                   lookup("Treeview", "-bordercolor", ""));
         // The footer link draws a ring in its own colour, hidden in the page colour.
-        const std::string link = window->book_link();
+        const std::string link = window->chrome().book_link();
         EXPECT_GE(tk->to_int(tk->call(link, "cget", "-highlightthickness")), 1);
         EXPECT_EQ(tk->text(link, "cget", "-highlightcolor"), tk->text(link, "cget", "-foreground"));
-        EXPECT_EQ(tk->text(link, "cget", "-highlightbackground"), window->palette().bg);
+        EXPECT_EQ(tk->text(link, "cget", "-highlightbackground"), window->chrome().palette().bg);
         EXPECT_NE(lookup("TCombobox", "-bordercolor", "readonly focus"),
                   lookup("TCombobox", "-bordercolor", "readonly"));
     }
     // The real button: "Save chart PNG" starts disabled and shows it.
-    const std::string save = window->graphs_page() + ".top.save";
+    const std::string save = window->chrome().graphs_page() + ".top.save";
     EXPECT_EQ(tk->text(save, "instate", "disabled"), "1");
 }
 
@@ -353,8 +354,8 @@ TEST_F(ControlsTest, CheckBoxesScrollBarsAndTheDisabledSliderReadInBothThemesAnd
             SCOPED_TRACE(std::string(theme) + " text " + std::to_string(size) +
                          (scaling ? " at scaling " + std::to_string(*scaling) : ""));
             open_at(size, scaling);
-            window->set("theme", theme);
-            const app::Palette& p = window->palette();
+            window->inputs().set("theme", theme);
+            const window::Palette& p = window->chrome().palette();
             const auto lookup = [&](const char* style, const char* option,
                                     const std::vector<std::string>& state = {}) {
                 return tk->text("ttk::style", "lookup", style, option, state);
@@ -402,7 +403,7 @@ TEST_F(ControlsTest, CheckBoxesScrollBarsAndTheDisabledSliderReadInBothThemesAnd
 
 TEST_F(ControlsTest, WheelAnywhereOverTheColumnScrollsIt) {
     open_at(11, std::nullopt);
-    const std::string canvas = window->control_canvas();
+    const std::string canvas = window->explore().control_canvas();
     const auto top = [&] { return tk->to_double(tk->call(canvas, "yview").list().front()); };
     tk->call("focus", "-force", ".");
     tk->call("update");
@@ -418,10 +419,10 @@ TEST_F(ControlsTest, WheelAnywhereOverTheColumnScrollsIt) {
     for (const auto& child : tk->call("winfo", "children", controls()).list())
         if (tk->text("winfo", "class", child.str()) == "TCombobox") animal_combo = child.str();
     ASSERT_NE(animal_combo, "");
-    const std::string animal = window->v("animal");
+    const std::string animal = window->inputs().v("animal");
     tk->call("event", "generate", animal_combo, "<Button-5>");
     EXPECT_EQ(top(), down);
-    EXPECT_EQ(window->v("animal"), animal);
+    EXPECT_EQ(window->inputs().v("animal"), animal);
     tk->call("event", "generate", animal_combo, "<Button-4>");
     // The selector's open list keeps its own wheel.
     const std::string popdown = tk->text("ttk::combobox::PopdownWindow", animal_combo);

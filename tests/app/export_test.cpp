@@ -16,15 +16,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-app::ShownResult shown(const analysis_core::Core& core, double speed, std::optional<double> angle,
-                       const analysis_core::Motion& motion) {
+window::ShownResult shown(const analysis_core::Core& core, double speed,
+                          std::optional<double> angle, const analysis_core::Motion& motion) {
     analysis_core::ConditionArgs args;
     args.speed = speed;
     args.angle = angle;
     args.rho = 1.225;
     args.cd = args.low = args.high = 0.8;
     args.scale = 1.0;
-    return app::ShownResult{core.calculate("AA", args), motion};
+    return window::ShownResult{core.calculate("AA", args), motion};
 }
 
 std::vector<std::string> keys_of(const std::string& text) {

@@ -16,6 +16,9 @@
 
 #include "analysis_core/core.hpp"
 #include "app/app.hpp"
+#include "charts/graphs_page.hpp"
+#include "compare/compare_page.hpp"
+#include "explore/explore_page.hpp"
 #include "imaging/image.hpp"
 #include "shared/temp_dir.hpp"
 #include "tk/interp.hpp"
@@ -94,7 +97,7 @@ inline const std::vector<Model>& two_models() {
 }
 
 /// Answers the dialogs of the window under test and records them.
-class FakeDialogs : public app::Dialogs {
+class FakeDialogs : public window::Dialogs {
   public:
     std::optional<std::filesystem::path> answer;
     std::vector<std::string> shown;
@@ -153,8 +156,10 @@ class WindowTest : public ::testing::Test {
         wait_for([this] { return !window->pending(); }, "the recalculation");
         tk->drain();
     }
-    std::string status() { return tk->text("set", window->status_var()); }
-    std::string result_text() { return tk->text(window->result_text_label(), "cget", "-text"); }
+    std::string status() { return tk->text("set", window->chrome().status_var()); }
+    std::string result_text() {
+        return tk->text(window->explore().result_text_label(), "cget", "-text");
+    }
 
     /// The small screen of the test X server (1024 x 700), when it has one.
     static std::optional<std::string> small_screen() {
@@ -185,7 +190,7 @@ class WidgetTest : public WindowTest {
     int reqwidth(const std::string& path) { return number({"winfo", "reqwidth", path}); }
     int height(const std::string& path) { return number({"winfo", "height", path}); }
     int reqheight(const std::string& path) { return number({"winfo", "reqheight", path}); }
-    std::string controls() { return tk->text("winfo", "parent", window->adv_btn()); }
+    std::string controls() { return tk->text("winfo", "parent", window->explore().adv_btn()); }
 
     /// The mapped descendants of `path`, depth first.
     std::vector<std::string> mapped_below(const std::string& path) {

@@ -90,11 +90,11 @@ TEST_F(LifecycleTest, ControlSRightAfterTypingExportsTheNewValue) {
     const fs::path out = home.path() / "out" / "result.json";
     fs::create_directories(out.parent_path());
     save->answer = out;
-    tk->call("focus", "-force", app.wind_entry());
+    tk->call("focus", "-force", app.explore().wind_entry());
     tk->call("update");
-    app.set("wind", "42");
+    app.inputs().set("wind", "42");
     ASSERT_TRUE(app.pending());
-    tk->call("event", "generate", app.wind_entry(), "<Control-s>");
+    tk->call("event", "generate", app.explore().wind_entry(), "<Control-s>");
     EXPECT_FALSE(app.pending()) << "the pending run was cancelled and run first";
     EXPECT_EQ(save->extension, ".json");
     ASSERT_EQ(save->types.size(), 1u);
@@ -111,7 +111,7 @@ TEST_F(LifecycleTest, ControlSRightAfterTypingExportsTheNewValue) {
 TEST_F(LifecycleTest, ExportWithAnInvalidInputOpensNoDialog) {
     auto& app = reopen_with_save_dialogs();
     save->answer = home.path() / "never.json";
-    app.set("wind", "400");
+    app.inputs().set("wind", "400");
     app.export_json();
     EXPECT_TRUE(dialogs->shown.empty());
     EXPECT_FALSE(fs::exists(home.path() / "never.json"));
@@ -137,7 +137,7 @@ TEST_F(LifecycleTest, CancelledOrFailedExportWritesNothingAndTheWindowGoesOn) {
         err.find("Export failed: " + box.substr(std::string("error: Export failed: ").size())),
         std::string::npos)
         << err << box;
-    app.set("wind", "20");
+    app.inputs().set("wind", "20");
     settle();
     EXPECT_EQ(app.result()->record.relative_wind_mph, 20.0) << "the window carries on";
 }
@@ -145,23 +145,24 @@ TEST_F(LifecycleTest, CancelledOrFailedExportWritesNothingAndTheWindowGoesOn) {
 TEST_F(LifecycleTest, ResetRestoresTheInputsWithOneRecalculation) {
     auto& app = *window;
     // On the Compare page the mesh modes and the ground grid start no renderer.
-    app.select(app.compare_page());
+    app.chrome().select(app.chrome().compare_page());
     const std::pair<const char*, const char*> changed[] = {
         {"wind", "33"},          {"angle", "135"},      {"rho", "1.1"},
         {"cd", "1.2"},           {"scale", "1.5"},      {"low", "0.9"},
         {"high", "1.4"},         {"walking", "3"},      {"heading", "45"},
         {"bearing", "200"},      {"mode", "Wireframe"}, {"framing", "Fixed scale"},
         {"coeff", "Individual"}, {"units", "Metric"},   {"animal", "Beta sheep"}};
-    for (const auto& [name, text] : changed) app.set(name, text);
-    app.set_flag("motion", true);
-    app.motion_toggle();
-    app.set_flag("sensitivity", true);
-    app.set_flag("link", false);
-    app.set_flag("grid", true);
-    app.set_flag("measure", false);
+    for (const auto& [name, text] : changed) app.inputs().set(name, text);
+    app.inputs().set_flag("motion", true);
+    app.explore().motion_toggle();
+    app.inputs().set_flag("sensitivity", true);
+    app.inputs().set_flag("link", false);
+    app.inputs().set_flag("grid", true);
+    app.inputs().set_flag("measure", false);
     settle();
     ASSERT_TRUE(app.result());
-    ASSERT_NE(tk->text("winfo", "manager", app.motion_frame()), "") << "motion panel shown";
+    ASSERT_NE(tk->text("winfo", "manager", app.explore().motion_frame()), "")
+        << "motion panel shown";
     const int runs = app.runs();
 
     app.reset();
@@ -181,15 +182,16 @@ TEST_F(LifecycleTest, ResetRestoresTheInputsWithOneRecalculation) {
                                                             // untouched by a reset
                                                             {"units", "Metric"},
                                                             {"animal", "Beta sheep"}};
-    for (const auto& [name, text] : expected) EXPECT_EQ(app.v(name), text) << name;
-    EXPECT_FALSE(app.flag("motion"));
-    EXPECT_FALSE(app.flag("sensitivity"));
-    EXPECT_TRUE(app.flag("link"));
-    EXPECT_TRUE(app.flag("grid")) << "the ground grid is left as it was";
-    EXPECT_FALSE(app.flag("measure")) << "the measurements are left as they were";
-    EXPECT_EQ(app.angle_position(), 90.0);
-    EXPECT_EQ(tk->text("winfo", "manager", app.motion_frame()), "") << "motion panel hidden";
-    EXPECT_FALSE(tk->to_bool(tk->call(app.angle_slider(), "instate", "disabled")));
+    for (const auto& [name, text] : expected) EXPECT_EQ(app.inputs().v(name), text) << name;
+    EXPECT_FALSE(app.inputs().flag("motion"));
+    EXPECT_FALSE(app.inputs().flag("sensitivity"));
+    EXPECT_TRUE(app.inputs().flag("link"));
+    EXPECT_TRUE(app.inputs().flag("grid")) << "the ground grid is left as it was";
+    EXPECT_FALSE(app.inputs().flag("measure")) << "the measurements are left as they were";
+    EXPECT_EQ(app.explore().angle_position(), 90.0);
+    EXPECT_EQ(tk->text("winfo", "manager", app.explore().motion_frame()), "")
+        << "motion panel hidden";
+    EXPECT_FALSE(tk->to_bool(tk->call(app.explore().angle_slider(), "instate", "disabled")));
     EXPECT_TRUE(app.pending());
     EXPECT_EQ(app.runs(), runs) << "nothing runs before the 90 ms";
     settle();
@@ -204,8 +206,8 @@ TEST_F(LifecycleTest, ResetRestoresTheInputsWithOneRecalculation) {
 
 TEST_F(LifecycleTest, ResetGivesTheResultOfAFreshStart) {
     const auto fresh = window->result()->record;
-    window->set("cd", "1.5");
-    window->set("scale", "0.5");
+    window->inputs().set("cd", "1.5");
+    window->inputs().set("scale", "0.5");
     settle();
     window->reset();
     settle();
@@ -214,9 +216,9 @@ TEST_F(LifecycleTest, ResetGivesTheResultOfAFreshStart) {
 
 TEST_F(LifecycleTest, ResetEmptiesTheOverrides) {
     auto& app = *window;
-    const std::string tree = app.compare_page() + ".tree";
+    const std::string tree = app.chrome().compare_page() + ".tree";
     if (!tk->to_bool(tk->call("winfo", "exists", tree))) GTEST_SKIP() << "no Compare page";
-    app.select(app.compare_page());
+    app.chrome().select(app.chrome().compare_page());
     settle();
     auto item_of = [&](const std::string& subject) {
         for (const auto& item : tk->call(tree, "children", "").list())
@@ -228,8 +230,8 @@ TEST_F(LifecycleTest, ResetEmptiesTheOverrides) {
     const std::string plain = tk->text(tree, "set", alpha, "scale");
     tk->call(tree, "selection", "set", alpha);
     tk->drain();
-    app.set("edit_scale", "2");
-    tk->call(app.compare_page() + ".edit.apply", "invoke");
+    app.inputs().set("edit_scale", "2");
+    tk->call(app.chrome().compare_page() + ".edit.apply", "invoke");
     settle();
     ASSERT_NE(tk->text(tree, "set", item_of("Alpha cow"), "scale"), plain) << "override applied";
     app.reset();
@@ -364,7 +366,7 @@ TEST_F(LifecycleTest, TimingLogCreatesItsFolderAndWritesOneLine) {
 }
 
 TEST_F(LifecycleTest, AStalledEventLoopIsLoggedWithThePageOnShow) {
-    window->select(window->compare_page());
+    window->chrome().select(window->chrome().compare_page());
     settle();
     fs::remove_all(home.path() / ".quorvane");  // any stall of a slow start
     // Keep the loop from running its timers for longer than a second.
@@ -382,20 +384,20 @@ TEST_F(LifecycleTest, AStalledEventLoopIsLoggedWithThePageOnShow) {
 TEST_F(LifecycleTest, AnUnwritableLogDoesNotStopTheWindow) {
     fs::create_directories(log_file());  // a folder where the file should be
     EXPECT_NO_THROW(window->log_timing("lost"));
-    window->set("wind", "25");
+    window->inputs().set("wind", "25");
     settle();
     EXPECT_EQ(window->result()->record.relative_wind_mph, 25.0);
 }
 
 TEST_F(LifecycleTest, CloseSavesThePreferencesStopsTheTimersAndDestroysTheWindow) {
     auto& app = *window;
-    app.set("theme", "Dark");
-    app.set("font", "14");
-    app.set("units", "Metric");
+    app.inputs().set("theme", "Dark");
+    app.inputs().set("font", "14");
+    app.inputs().set("units", "Metric");
     tk->call("wm", "geometry", ".", "1200x800+30+40");
     tk->call("update");
     const std::string geometry = tk->text("wm", "geometry", ".");
-    app.set("wind", "16");  // leaves a recalculation pending
+    app.inputs().set("wind", "16");  // leaves a recalculation pending
     ASSERT_TRUE(app.pending());
     app.close();
     EXPECT_TRUE(window_gone());
@@ -412,9 +414,10 @@ TEST_F(LifecycleTest, CloseInFullScreenWritesTheStartGeometry) {
     window.reset();
     open();
     settle();
-    window->fullscreen();
+    window->explore().view().fullscreen();
     tk->call("update");
-    if (!window->full()) window->set_full(true);  // the view's control is not built in
+    if (!window->chrome().full())
+        window->chrome().set_full(true);  // the view's control is not built in
     window->close();
     const auto saved = nlohmann::ordered_json::parse(read_file(prefs_file()));
     EXPECT_EQ(saved["geometry"], "1200x760+5+6");
@@ -456,11 +459,11 @@ TEST_F(LifecycleTest, HostilePreferencesOpenAWindowAndTheSaveWritesTheDefaults) 
         open();
         tk->call("update");
         EXPECT_EQ(tk->text("winfo", "width", ".") + "x" + tk->text("winfo", "height", "."), c.size);
-        EXPECT_EQ(window->v("font"), c.font);
-        EXPECT_EQ(window->v("theme"), c.theme);
+        EXPECT_EQ(window->inputs().v("font"), c.font);
+        EXPECT_EQ(window->inputs().v("theme"), c.theme);
         settle();
         EXPECT_TRUE(window->result()) << status();
-        if (c.full) window->set_full(true);
+        if (c.full) window->chrome().set_full(true);
         window->close();
         const auto saved = nlohmann::ordered_json::parse(read_file(prefs_file()));
         EXPECT_EQ(saved["geometry"], c.saved_geometry);
@@ -488,15 +491,15 @@ TEST_F(LifecycleTest, AStopSignalClosesTheWindowAsItsCloseButtonDoes) {
         window.reset();
         fs::remove_all(home.path() / ".quorvane");
         open();
-        view::ExploreView* view = window->explore_view();
+        view::ExploreView* view = &window->explore().view();
         ASSERT_NE(view, nullptr);
         // Before the first drawing makes the renderer: not this test program.
         view->set_worker_executable(fs::path(QV_TEST_OUTPUT_DIR) / "quorvane");
         settle();
         app::StopSignals stop_signals;
         const tk::FileHandler on_stop = stop_signals.watch(*tk, [this] { window->close(); });
-        window->set("theme", "Dark");
-        window->set("mode", "Shaded model");
+        window->inputs().set("theme", "Dark");
+        window->inputs().set("mode", "Shaded model");
         settle();
         ASSERT_TRUE(view->viewer() && view->viewer()->worker_pid()) << "a worker runs";
         ASSERT_EQ(children().size(), 1u);

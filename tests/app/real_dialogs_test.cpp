@@ -1,5 +1,6 @@
 // The export and the help through Tk's own dialogs, answered as a user would: a
 // timer of the test finds the dialog once it is on screen and fills or closes it.
+#include "app/dialogs.hpp"
 #include "fixture.hpp"
 #include "lifecycle_helpers.hpp"
 #include "tk/callback.hpp"
@@ -51,7 +52,7 @@ TEST_F(RealDialogs, ExportThroughTheSaveDialogAddsTheJsonExtension) {
         tk->call(w + ".contents.f2.ent", "insert", 0, (folder / "result").string());
         tk->call(w + ".contents.f2.ok", "invoke");
     });
-    app.set("wind", "21");
+    app.inputs().set("wind", "21");
     app.export_json();
     EXPECT_EQ(type_shown, "JSON (*.json)");
     const auto parsed = nlohmann::ordered_json::parse(read_file(folder / "result.json"));

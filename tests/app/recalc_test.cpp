@@ -13,7 +13,7 @@ class RecalcTest : public WindowTest {
         open();
         // The view canvas's first size change after mapping schedules a run of its
         // own; let it come before the tests count runs.
-        const std::string canvas = window->explore_widgets().view;
+        const std::string canvas = window->explore().widgets().view;
         wait_for([&] { return tk->text("winfo", "ismapped", canvas) == "1"; }, "the view canvas");
         tk->call("update");
         settle();
@@ -30,7 +30,7 @@ TEST_F(RecalcTest, FiveChangesFiftyMillisecondsApartGiveOneRun) {
     auto last = std::chrono::steady_clock::now();
     auto longest = std::chrono::steady_clock::duration::zero();
     for (const char* speed : {"16", "17", "18", "19", "20"}) {
-        window->set("wind", speed);
+        window->inputs().set("wind", speed);
         const auto now = std::chrono::steady_clock::now();
         longest = std::max(longest, now - last);
         last = now;
@@ -49,10 +49,10 @@ TEST_F(RecalcTest, FiveChangesFiftyMillisecondsApartGiveOneRun) {
 TEST_F(RecalcTest, SameNumberInOtherWordsDoesNotRecalculate) {
     const int calculations = window->calculations();
     const std::string text = result_text();
-    tk->call("set", window->status_var(), "marker");
+    tk->call("set", window->chrome().status_var(), "marker");
     for (const char* same : {"15.0", " 15"}) {
         const int runs = window->runs();
-        window->set("wind", same);
+        window->inputs().set("wind", same);
         settle();
         EXPECT_EQ(window->runs(), runs + 1) << "the page is still redrawn";
         EXPECT_EQ(window->calculations(), calculations) << same;
@@ -62,7 +62,7 @@ TEST_F(RecalcTest, SameNumberInOtherWordsDoesNotRecalculate) {
 }
 
 TEST_F(RecalcTest, DirectUpdateCancelsThePendingRun) {
-    window->set("wind", "30");
+    window->inputs().set("wind", "30");
     ASSERT_TRUE(window->pending());
     const int runs = window->runs();
     window->update();
@@ -74,7 +74,7 @@ TEST_F(RecalcTest, DirectUpdateCancelsThePendingRun) {
 }
 
 TEST_F(RecalcTest, CalmAir) {
-    window->set("wind", "0");
+    window->inputs().set("wind", "0");
     settle();
     const std::string text = result_text();
     EXPECT_NE(text.find("Incoming angle: undefined (calm)"), std::string::npos) << text;
@@ -84,12 +84,12 @@ TEST_F(RecalcTest, CalmAir) {
 }
 
 TEST_F(RecalcTest, Angle360CalculatesAsZeroAnd361Fails) {
-    window->set("angle", "360");
+    window->inputs().set("angle", "360");
     settle();
     ASSERT_TRUE(window->result());
     EXPECT_EQ(window->result()->record.angle_deg, 0.0);
-    EXPECT_EQ(window->angle_position(), 360.0) << "the slider shows the typed angle";
-    window->set("angle", "361");
+    EXPECT_EQ(window->explore().angle_position(), 360.0) << "the slider shows the typed angle";
+    window->inputs().set("angle", "361");
     settle();
     EXPECT_EQ(status(), "Check settings or rendering: Angle: enter 0–360.");
     EXPECT_EQ(result_text(), "Results unavailable until settings are valid.");
@@ -118,10 +118,10 @@ TEST_F(RecalcTest, TypedTextsAsTheResultAndTheStatusLineShowThem) {
         {"scale", "1 x", "Check settings or rendering: Scale: '1 x' is not a number."},
     };
     for (const auto& c : cases) {
-        window->set("wind", "15");
-        window->set("angle", "90");
-        window->set("scale", "1");
-        window->set(c.input, c.text);
+        window->inputs().set("wind", "15");
+        window->inputs().set("angle", "90");
+        window->inputs().set("scale", "1");
+        window->inputs().set(c.input, c.text);
         settle();
         const std::string shown = window->result() ? result_text() : status();
         EXPECT_NE(shown.find(c.shown), std::string::npos) << c.text << ": " << shown;
@@ -132,7 +132,7 @@ TEST_F(RecalcTest, ALongTypedTextKeepsTheStatusLineOneLineHigh) {
     const std::string status_label = ".outer.footer.status";
     const int one_line = tk->to_int(tk->call("winfo", "reqheight", status_label));
     for (std::size_t length : {1500u, 100000u}) {
-        window->set("wind", std::string(length, '9') + "x");
+        window->inputs().set("wind", std::string(length, '9') + "x");
         settle();
         EXPECT_EQ(status(), "Check settings or rendering: Wind speed: '" + std::string(40, '9') +
                                 "…' is not a number.");
@@ -158,8 +158,8 @@ TEST_F(RecalcTest, TheStatusLineKeepsItsHeightAtItsRoomWhateverItsText) {
                          number("winfo", "reqwidth", ".outer.footer.book");
         for (const auto& text : texts) {
             testing::internal::CaptureStderr();
-            window->set_status(text);
-            window->set_status(text);
+            window->chrome().set_status(text);
+            window->chrome().set_status(text);
             tk->call("update");
             const std::string written = testing::internal::GetCapturedStderr();
             EXPECT_EQ(status(), text);
@@ -185,44 +185,44 @@ TEST_F(RecalcTest, TheStatusLineKeepsItsHeightAtItsRoomWhateverItsText) {
 }
 
 TEST_F(RecalcTest, InputsOfSwitchedOffFeaturesAreIgnored) {
-    window->set("walking", "abc");
-    window->set("low", "abc");
+    window->inputs().set("walking", "abc");
+    window->inputs().set("low", "abc");
     settle();
     EXPECT_EQ(status(), app::READY);
-    window->set_flag("motion", true);
+    window->inputs().set_flag("motion", true);
     settle();
     EXPECT_EQ(status().rfind("Check settings or rendering: ", 0), 0u) << status();
     EXPECT_FALSE(window->result());
-    window->set("walking", "0");
+    window->inputs().set("walking", "0");
     settle();
     EXPECT_EQ(status(), app::READY);
-    window->set_flag("sensitivity", true);
+    window->inputs().set_flag("sensitivity", true);
     settle();
     EXPECT_EQ(status().rfind("Check settings or rendering: ", 0), 0u) << status();
 }
 
 TEST_F(RecalcTest, LowAboveCdFailsAndTypingTheOldValueBackRecovers) {
-    window->set_flag("sensitivity", true);
+    window->inputs().set_flag("sensitivity", true);
     settle();
     EXPECT_NE(result_text().find("Cd range: "), std::string::npos);
-    window->set("low", "0.9");
+    window->inputs().set("low", "0.9");
     settle();
     EXPECT_EQ(status(), "Check settings or rendering: Require low Cd ≤ assumed Cd ≤ high Cd.");
     EXPECT_EQ(result_text(), "Results unavailable until settings are valid.");
-    window->set("low", ".60");
+    window->inputs().set("low", ".60");
     settle();
     EXPECT_EQ(status(), app::READY);
     ASSERT_TRUE(window->result());
-    window->set_flag("sensitivity", false);
+    window->inputs().set_flag("sensitivity", false);
     settle();
     EXPECT_EQ(result_text().find("Cd range: "), std::string::npos);
 }
 
 TEST_F(RecalcTest, UnitsChangeTheResultText) {
-    window->set("units", "Metric");
+    window->inputs().set("units", "Metric");
     settle();
     EXPECT_EQ(result_text().rfind("Relative wind: 6.71 m/s\n", 0), 0u) << result_text();
-    window->set("units", "US customary");
+    window->inputs().set("units", "US customary");
     settle();
     EXPECT_EQ(result_text().rfind("Relative wind: 15.00 mph\n", 0), 0u) << result_text();
     EXPECT_NE(result_text().find(" lbf"), std::string::npos);
@@ -231,52 +231,52 @@ TEST_F(RecalcTest, UnitsChangeTheResultText) {
 
 TEST_F(RecalcTest, AppearanceAndTextSizeRecalculate) {
     const int calculations = window->calculations();
-    window->set("theme", "Dark");
-    EXPECT_TRUE(window->dark());
+    window->inputs().set("theme", "Dark");
+    EXPECT_TRUE(window->chrome().palette().dark);
     settle();
     EXPECT_EQ(window->calculations(), calculations + 1);
-    window->set("font", "14");
+    window->inputs().set("font", "14");
     settle();
     EXPECT_EQ(window->calculations(), calculations + 2);
 }
 
 TEST_F(RecalcTest, WritesThatDoNotRecalculate) {
     for (const char* name : {"edit_scale", "edit_cd", "edit_low", "edit_high"}) {
-        window->set(name, "2");
+        window->inputs().set(name, "2");
         EXPECT_FALSE(window->pending()) << name;
     }
-    window->set_flag("animate", true);
+    window->inputs().set_flag("animate", true);
     EXPECT_FALSE(window->pending());
-    window->advanced_toggle();
+    window->explore().advanced_toggle();
     EXPECT_FALSE(window->pending());
     for (const char* name :
          {"animal", "wind", "angle", "rho", "cd", "scale", "low", "high", "walking", "heading",
           "bearing", "mode", "framing", "coeff", "units", "ref", "compare_mode", "graph"}) {
-        window->set(name, window->v(name));
+        window->inputs().set(name, window->inputs().v(name));
         EXPECT_TRUE(window->pending()) << name;
         settle();
     }
     for (const char* name : {"motion", "link", "grid", "measure", "sensitivity"}) {
-        window->set_flag(name, window->flag(name));
+        window->inputs().set_flag(name, window->inputs().flag(name));
         EXPECT_TRUE(window->pending()) << name;
         settle();
     }
 }
 
 TEST_F(RecalcTest, SetStoresNumbersAsText) {
-    window->set("wind", 25);
-    EXPECT_EQ(window->v("wind"), "25");
+    window->inputs().set("wind", 25);
+    EXPECT_EQ(window->inputs().v("wind"), "25");
     EXPECT_TRUE(window->pending());
-    window->set("scale", 1.0);
-    EXPECT_EQ(window->v("scale"), "1.0");
-    window->set("cd", 0.8);
-    EXPECT_EQ(window->v("cd"), "0.8");
+    window->inputs().set("scale", 1.0);
+    EXPECT_EQ(window->inputs().v("scale"), "1.0");
+    window->inputs().set("cd", 0.8);
+    EXPECT_EQ(window->inputs().v("cd"), "0.8");
 }
 
 TEST_F(RecalcTest, PageChangeRedrawsWithoutRecalculating) {
     const int calculations = window->calculations();
     const int runs = window->runs();
-    window->select(window->compare_page());
+    window->chrome().select(window->chrome().compare_page());
     EXPECT_TRUE(window->pending());
     settle();
     EXPECT_EQ(window->runs(), runs + 1);

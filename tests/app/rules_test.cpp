@@ -4,10 +4,11 @@
 
 #include "analysis_core/errors.hpp"
 #include "app/recalc.hpp"
+#include "explore/rules.hpp"
 
 namespace {
 
-using app::ExploreInputs;
+using explore::ExploreInputs;
 
 ExploreInputs start_inputs() {
     ExploreInputs in;
@@ -26,7 +27,7 @@ ExploreInputs start_inputs() {
 
 std::string failure(const ExploreInputs& in) {
     try {
-        app::condition_args(in);
+        explore::condition_args(in);
     } catch (const analysis_core::ValueError& error) {
         return error.what();
     }
@@ -34,7 +35,7 @@ std::string failure(const ExploreInputs& in) {
 }
 
 TEST(ConditionArgs, StartInputs) {
-    const auto args = app::condition_args(start_inputs());
+    const auto args = explore::condition_args(start_inputs());
     EXPECT_EQ(args.speed, 15.0);
     EXPECT_EQ(args.angle, 90.0);
     EXPECT_EQ(args.rho, 1.225);
@@ -72,9 +73,9 @@ TEST(ConditionArgs, ChecksInOrderWithTheirLabels) {
 TEST(ConditionArgs, AngleIsTakenModulo360AndCalmAirHasNone) {
     auto in = start_inputs();
     in.angle = "360";
-    EXPECT_EQ(app::condition_args(in).angle, 0.0);
+    EXPECT_EQ(explore::condition_args(in).angle, 0.0);
     in.wind = "0";
-    const auto calm = app::condition_args(in);
+    const auto calm = explore::condition_args(in);
     EXPECT_EQ(calm.speed, 0.0);
     EXPECT_FALSE(calm.angle);
 }
@@ -83,7 +84,7 @@ TEST(ConditionArgs, SwitchedOffFeaturesAreNotRead) {
     auto in = start_inputs();
     in.walking = in.heading = in.bearing = "abc";
     in.low = in.high = "abc";
-    EXPECT_NO_THROW(app::condition_args(in));
+    EXPECT_NO_THROW(explore::condition_args(in));
 
     in.motion = true;
     EXPECT_NE(failure(in), "");
@@ -123,7 +124,7 @@ TEST(ConditionArgs, MotionGivesTheRelativeWindAndInvalidAngleStillFails) {
     in.bearing = "0";  // from the north
     in.walking = "10";
     in.heading = "180";  // walking south, away from the wind
-    const auto args = app::condition_args(in);
+    const auto args = explore::condition_args(in);
     const auto expected = analysis_core::wind(10.0, 0.0, 10.0, 180.0);
     EXPECT_EQ(args.speed, expected.speed);
     EXPECT_EQ(args.angle, expected.angle);
@@ -133,13 +134,13 @@ TEST(ConditionArgs, MotionGivesTheRelativeWindAndInvalidAngleStillFails) {
 
 TEST(MotionValues, OffAndOn) {
     auto in = start_inputs();
-    auto off = app::motion_values(in);
+    auto off = explore::motion_values(in);
     EXPECT_EQ(off, (analysis_core::Motion{15.0, false, 0.0, std::nullopt, std::nullopt}));
     in.motion = true;
     in.walking = "3";
     in.heading = "45";
     in.bearing = "270";
-    EXPECT_EQ(app::motion_values(in), (analysis_core::Motion{15.0, true, 3.0, 45.0, 270.0}));
+    EXPECT_EQ(explore::motion_values(in), (analysis_core::Motion{15.0, true, 3.0, 45.0, 270.0}));
 }
 
 TEST(ResultKey, NumbersCompareByValue) {
@@ -147,9 +148,9 @@ TEST(ResultKey, NumbersCompareByValue) {
     auto b = start_inputs();
     b.wind = "15.0";
     const app::ResultKey ka{
-        "AA", app::condition_args(a), app::motion_values(a), "Both", false, false, "11"};
+        "AA", explore::condition_args(a), explore::motion_values(a), "Both", false, false, "11"};
     const app::ResultKey kb{
-        "AA", app::condition_args(b), app::motion_values(b), "Both", false, false, "11"};
+        "AA", explore::condition_args(b), explore::motion_values(b), "Both", false, false, "11"};
     EXPECT_EQ(ka, kb);
     auto kc = ka;
     kc.font = "12";
@@ -171,20 +172,20 @@ analysis_core::Result sample_result() {
 
 TEST(FormatResult, UnitsChoices) {
     const auto r = sample_result();
-    EXPECT_EQ(app::format_result(r, "Both", false),
+    EXPECT_EQ(explore::format_result(r, "Both", false),
               "Relative wind: 15.00 mph / 6.71 m/s\n"
               "Incoming angle: 90.0°\n"
               "Projected area: 1.500 m² / 16.15 ft²\n"
               "Dynamic pressure: 27.56 Pa\n"
               "Conditional force: 33.08 N / 7.44 lbf");
-    EXPECT_EQ(app::format_result(r, "Metric", false),
+    EXPECT_EQ(explore::format_result(r, "Metric", false),
               "Relative wind: 6.71 m/s\n"
               "Incoming angle: 90.0°\n"
               "Projected area: 1.500 m²\n"
               "Dynamic pressure: 27.56 Pa\n"
               "Conditional force: 33.08 N");
     for (const char* units : {"US customary", "anything else"})
-        EXPECT_EQ(app::format_result(r, units, false),
+        EXPECT_EQ(explore::format_result(r, units, false),
                   "Relative wind: 15.00 mph\n"
                   "Incoming angle: 90.0°\n"
                   "Projected area: 16.15 ft²\n"
@@ -196,7 +197,7 @@ TEST(FormatResult, UnitsChoices) {
 TEST(FormatResult, SensitivityLineIsInNewtonsForEveryUnitsChoice) {
     const auto r = sample_result();
     for (const char* units : {"Both", "Metric", "US customary"}) {
-        const std::string text = app::format_result(r, units, true);
+        const std::string text = explore::format_result(r, units, true);
         EXPECT_EQ(text.substr(text.rfind('\n') + 1), "Cd range: 24.81–41.34 N (hypothetical)")
             << units;
     }
@@ -204,13 +205,13 @@ TEST(FormatResult, SensitivityLineIsInNewtonsForEveryUnitsChoice) {
 
 TEST(FormatResult, CalmAir) {
     analysis_core::Result r;
-    EXPECT_EQ(app::format_result(r, "Both", false),
+    EXPECT_EQ(explore::format_result(r, "Both", false),
               "Relative wind: 0.00 mph / 0.00 m/s\n"
               "Incoming angle: undefined (calm)\n"
               "Projected area: —\n"
               "Dynamic pressure: 0.00 Pa\n"
               "Conditional force: 0.00 N / 0.00 lbf");
-    EXPECT_NE(app::format_result(r, "Metric", false).find("Projected area: —\n"),
+    EXPECT_NE(explore::format_result(r, "Metric", false).find("Projected area: —\n"),
               std::string::npos);
 }
 
@@ -219,7 +220,7 @@ TEST(SnapAngle, NearestMultipleOfFiveHalvesToEven) {
                                                     {358, "360"}, {360, "360"}, {0, "0"},
                                                     {92.4, "90"}, {7.5, "10"}};
     for (const auto& [position, text] : cases)
-        EXPECT_EQ(app::snap_angle(position), text) << position;
+        EXPECT_EQ(explore::snap_angle(position), text) << position;
 }
 
 TEST(SlowRunMessage, OnlyAboveThreeTenths) {

@@ -17,7 +17,7 @@ class SelfTest : public WindowTest {
   protected:
     bool window_gone() { return app_test::window_gone(*tk); }
     bool has_compare_page() {
-        return tk->to_bool(tk->call("winfo", "exists", window->compare_page() + ".tree"));
+        return tk->to_bool(tk->call("winfo", "exists", window->chrome().compare_page() + ".tree"));
     }
 };
 
@@ -25,7 +25,7 @@ TEST_F(SelfTest, NothingRunsUnlessArmed) {
     auto& app = open();
     EXPECT_FALSE(app.self_test_armed());
     settle();
-    EXPECT_EQ(app.tabs().index(app.tabs().select()), 0);
+    EXPECT_EQ(app.chrome().tabs().index(app.chrome().tabs().select()), 0);
 }
 
 TEST_F(SelfTest, PassesWithElevenModelsAndClosesTheWindow) {
@@ -54,7 +54,8 @@ TEST_F(SelfTest, AnyOtherRegisterSizeFailsTheCompareCheckAndLeavesTheWindowOpen)
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         EXPECT_EQ(errors.front(), "") << "the Compare check fails without a message";
         EXPECT_FALSE(window_gone());
-        EXPECT_EQ(app.tabs().index(app.tabs().select()), 1) << "stopped on the Compare page";
+        EXPECT_EQ(app.chrome().tabs().index(app.chrome().tabs().select()), 1)
+            << "stopped on the Compare page";
         EXPECT_FALSE(app.self_test_armed()) << "no further step runs";
         window.reset();
         core.reset();
@@ -64,11 +65,12 @@ TEST_F(SelfTest, AnyOtherRegisterSizeFailsTheCompareCheckAndLeavesTheWindowOpen)
 
 TEST_F(SelfTest, AFailedExploreCheckReportsTheStatusLine) {
     auto& app = open();
-    app.set("wind", "400");
+    app.inputs().set("wind", "400");
     app.arm_self_test();
     wait_for([&] { return !errors.empty(); }, "the failure report");
     EXPECT_EQ(errors.front(), "Check settings or rendering: Wind speed: enter 0–300.");
-    EXPECT_EQ(app.tabs().index(app.tabs().select()), 0) << "stopped on the Explore page";
+    EXPECT_EQ(app.chrome().tabs().index(app.chrome().tabs().select()), 0)
+        << "stopped on the Explore page";
     EXPECT_FALSE(window_gone());
 }
 

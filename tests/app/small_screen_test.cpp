@@ -28,8 +28,9 @@ TEST_F(SmallScreenTest, EveryControlIsWhole) {
             }
             ASSERT_EQ(number({"winfo", "screenwidth", "."}), 1024);
             for (const auto& page :
-                 {window->explore_page(), window->compare_page(), window->graphs_page()}) {
-                window->select(page);
+                 {window->chrome().explore_page(), window->chrome().compare_page(),
+                  window->chrome().graphs_page()}) {
+                window->chrome().select(page);
                 settle();
                 tk->call("update");
                 settle();
@@ -58,10 +59,11 @@ TEST_F(SmallScreenTest, EveryControlIsWhole) {
                     EXPECT_LE(y + height(path), height(".")) << path;
                 }
             }
-            const std::string list = window->graphs_page() + ".body.animals.list";
+            const std::string list = window->chrome().graphs_page() + ".body.animals.list";
             const auto view = tk->call(list, "yview").list();
             const bool hidden = tk->to_double(view.at(0)) > 0 || tk->to_double(view.at(1)) < 1;
-            EXPECT_EQ(tk->text("winfo", "ismapped", window->graphs_page() + ".body.animals.scroll"),
+            EXPECT_EQ(tk->text("winfo", "ismapped",
+                               window->chrome().graphs_page() + ".body.animals.scroll"),
                       hidden ? "1" : "0");
             bool selected_shown = false;
             for (const auto& row : tk->call(list, "curselection").list())

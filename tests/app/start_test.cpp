@@ -7,11 +7,11 @@ namespace {
 
 TEST_F(WindowTest, StartsWithDefaultsWithoutPreferencesFile) {
     auto& app = open();
-    EXPECT_EQ(app.v("theme"), "System");
-    EXPECT_EQ(app.v("font"), "11");
-    EXPECT_EQ(app.v("units"), "Both");
-    EXPECT_EQ(app.v("animal"), "Alpha cow");
-    EXPECT_EQ(app.v("ref"), "Alpha cow");
+    EXPECT_EQ(app.inputs().v("theme"), "System");
+    EXPECT_EQ(app.inputs().v("font"), "11");
+    EXPECT_EQ(app.inputs().v("units"), "Both");
+    EXPECT_EQ(app.inputs().v("animal"), "Alpha cow");
+    EXPECT_EQ(app.inputs().v("ref"), "Alpha cow");
     EXPECT_EQ(tk->text("wm", "title", "."), "Quorvane | Vettrel");
     EXPECT_FALSE(app.result()) << "construction computes no result";
     EXPECT_TRUE(app.pending());
@@ -36,7 +36,7 @@ TEST_F(WindowTest, ADeepIndexFailsInTheStatusLineAndTheWindowGoesOn) {
     EXPECT_FALSE(app.result());
     EXPECT_TRUE(errors.empty());
     write_file(index, good);
-    app.set("wind", "20");
+    app.inputs().set("wind", "20");
     settle();
     ASSERT_TRUE(app.result()) << status();
     EXPECT_EQ(app.result()->record.relative_wind_mph, 20.0);

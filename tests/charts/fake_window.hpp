@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "app/window.hpp"
 #include "tk/interp.hpp"
 #include "tk/path.hpp"
 #include "tk/variable.hpp"
+#include "window/window.hpp"
 
 namespace charts_test {
 
-class FakeDialogs final : public app::Dialogs {
+class FakeDialogs final : public window::Dialogs {
   public:
     std::optional<std::filesystem::path> answer;
     int asked = 0;
@@ -43,7 +43,7 @@ class FakeDialogs final : public app::Dialogs {
     void info(const std::string&, const std::string&) override {}
 };
 
-class FakeWindow final : public app::Window {
+class FakeWindow final : public window::Inputs, public window::Recalc, public window::Chrome {
   public:
     FakeWindow(tk::Interp& tk, const analysis_core::Core& core)
         : tk_(tk), core_(core), sensitivity_(tk, "sensitivity", false) {
@@ -57,7 +57,10 @@ class FakeWindow final : public app::Window {
         shown_ = graphs_;
     }
 
-    app::Palette palette_{"#f2f4f6", "#ffffff", "#18232c", "#52616d", "#c6e0ed", false};
+    /// The three parts of the window, all this one.
+    window::Window parts() { return {*this, *this, *this}; }
+
+    window::Palette palette_{"#f2f4f6", "#ffffff", "#18232c", "#52616d", "#c6e0ed", false};
     int schedules = 0;
     std::vector<std::string> log;
     FakeDialogs fake_dialogs;
@@ -81,7 +84,7 @@ class FakeWindow final : public app::Window {
     analysis_core::ConditionArgs conditions() override { return {}; }
     void log_timing(const std::string& message) override { log.push_back(message); }
     void set_status(const std::string&) override {}
-    const app::Palette& palette() const override { return palette_; }
+    const window::Palette& palette() const override { return palette_; }
     int font_size() const override { return std::stoi(v("font")); }
     std::string select() override { return shown_; }
     std::string select(const std::string& page) override { return shown_ = page; }
@@ -91,7 +94,6 @@ class FakeWindow final : public app::Window {
     const std::string& explore_page() const override { return explore_; }
     const std::string& compare_page() const override { return compare_; }
     const std::string& graphs_page() const override { return graphs_; }
-    const app::ExploreWidgets& explore_widgets() const override { return widgets_; }
     const std::vector<std::pair<std::string, std::string>>& names() const override {
         return names_;
     }
@@ -110,8 +112,8 @@ class FakeWindow final : public app::Window {
     }
     const analysis_core::Core& core() const override { return core_; }
     tk::Interp& tk() override { return tk_; }
-    const std::optional<app::ShownResult>& result() const override { return result_; }
-    app::Dialogs& dialogs() override { return fake_dialogs; }
+    const std::optional<window::ShownResult>& result() const override { return result_; }
+    window::Dialogs& dialogs() override { return fake_dialogs; }
 
   private:
     void add(const std::string& name, const std::string& initial) {
@@ -123,8 +125,7 @@ class FakeWindow final : public app::Window {
     tk::BoolVar sensitivity_;
     std::vector<std::pair<std::string, std::string>> names_;
     std::string explore_ = ".explore", compare_ = ".compare", graphs_ = ".graphs", shown_;
-    app::ExploreWidgets widgets_;
-    std::optional<app::ShownResult> result_;
+    std::optional<window::ShownResult> result_;
 };
 
 }  // namespace charts_test

@@ -22,11 +22,11 @@ class GraphsPageTest : public ::testing::Test {
     analysis_core::Core core{root.base()};
     tk::Interp tk{"qv_graphs_test", {}};
     charts_test::FakeWindow window{tk, core};
-    GraphsPage page{window, ChartSources{[](const std::string&) {
-                                             return analysis_core::ConditionArgs{
-                                                 30, 45.0, 1.2, 0.8, 1.0, 0.8, 0.8};
-                                         },
-                                         [this] { return snapshots; }}};
+    GraphsPage page{window.parts(), ChartSources{[](const std::string&) {
+                                                     return analysis_core::ConditionArgs{
+                                                         30, 45.0, 1.2, 0.8, 1.0, 0.8, 0.8};
+                                                 },
+                                                 [this] { return snapshots; }}};
     std::vector<nlohmann::ordered_json> snapshots;
     chart_image::ChartRenderer renderer{core};
     int draws = 0;
@@ -95,7 +95,7 @@ TEST(GraphsPageShortRegister, StartsWithTheFirstRowAlone) {
     analysis_core::Core core{root.base()};
     tk::Interp tk{"qv_graphs_short", {}};
     charts_test::FakeWindow window{tk, core};
-    GraphsPage page{window, ChartSources{}};
+    GraphsPage page{window.parts(), ChartSources{}};
     page.build_graphs(window.graphs_page());
     const auto rows = tk.call(page.graph_list(), "curselection").list(tk.raw());
     ASSERT_EQ(rows.size(), 1u);

@@ -27,10 +27,10 @@ class ComparePageTest : public app_test::WindowTest {
     /// Opens the window on the data root as it stands and shows the Compare page.
     void show_page() {
         open();
-        page = window->compare_page();
+        page = window->chrome().compare_page();
         tree = page + ".tree";
         canvas = page + ".panel";
-        window->select(page);
+        window->chrome().select(page);
         flush();
     }
 
@@ -93,7 +93,7 @@ class ComparePageTest : public app_test::WindowTest {
         tk->call(page + button, "invoke");
         flush();
     }
-    std::string v(const std::string& name) { return window->v(name); }
+    std::string v(const std::string& name) { return window->inputs().v(name); }
     std::vector<std::string> edits() {
         return {v("edit_scale"), v("edit_cd"), v("edit_low"), v("edit_high")};
     }
@@ -172,7 +172,7 @@ TEST_F(ComparePageTest, FirstShowingListsTheRegisterSelectsTwoAndFillsTheEdits) 
     EXPECT_EQ(column(0), (std::vector<std::string>{"Alpha cow", "Beta ewe", "Gamma goat"}));
     EXPECT_EQ(selection(), (std::vector<std::string>{"AA", "BB"}));
     EXPECT_EQ(edits(), (std::vector<std::string>{"1.0", "0.8", "0.8", "0.8"}));
-    EXPECT_EQ(window->comparison_rows(), 3u);
+    EXPECT_EQ(window->compare().comparison_rows(), 3u);
 }
 
 TEST_F(ComparePageTest, ColumnsHeadingsAndOnlyTheNameColumnStretches) {
@@ -208,12 +208,12 @@ TEST_F(ComparePageTest, ColumnsHeadingsAndOnlyTheNameColumnStretches) {
 // on a screen twice as dense, also after a refresh brings wider numbers.
 TEST_F(ComparePageTest, ColumnsFitTheirTextsAtEveryTextSizeAndDensity) {
     show();
-    window->set("wind", "300");  // forces in the thousands: the widest range cells
+    window->inputs().set("wind", "300");  // forces in the thousands: the widest range cells
     flush();
     for (const double scaling : {0.0, 2.0}) {
         if (scaling > 0) set_scaling(scaling);
         for (const char* size : {"10", "11", "12", "14", "16"}) {
-            window->set("font", size);
+            window->inputs().set("font", size);
             flush();
             expect_columns_fit(std::string("Text ") + size + (scaling > 0 ? " at scaling 2" : ""));
         }
@@ -221,7 +221,7 @@ TEST_F(ComparePageTest, ColumnsFitTheirTextsAtEveryTextSizeAndDensity) {
     // Widths follow the rows too: a slower wind makes no cell wider, a capture's
     // long label widens the name column.
     const int range = tk->to_int(tk->call(tree, "column", "range", "-width"));
-    window->set("wind", "5");
+    window->inputs().set("wind", "5");
     flush();
     expect_columns_fit("slower wind");
     EXPECT_LE(tk->to_int(tk->call(tree, "column", "range", "-width")), range);
@@ -235,7 +235,7 @@ TEST_F(ComparePageTest, TheNameColumnGivesWayFirst) {
     models[0].id = "Alpha cow of a long-horned breed from the upland pastures of the north";
     show(models);
     const int least = tk->to_int(tk->call("wm", "minsize", ".").list().at(0));
-    window->capture();
+    window->compare().capture();
     flush();
     tk->call("update");
     flush();
@@ -276,14 +276,14 @@ TEST_F(ComparePageTest, TheNameColumnGivesWayFirst) {
 TEST_F(ComparePageTest, DifferencesToTheReferenceAnimal) {
     show();
     EXPECT_EQ(column(8), (std::vector<std::string>{"+0.0", "+100.0", "-50.0"}));
-    window->set("ref", "Beta ewe");
+    window->inputs().set("ref", "Beta ewe");
     flush();
     EXPECT_EQ(column(8), (std::vector<std::string>{"-50.0", "+0.0", "-75.0"}));
 }
 
 TEST_F(ComparePageTest, CalmAirCells) {
     show();
-    window->set("wind", "0");
+    window->inputs().set("wind", "0");
     flush();
     EXPECT_EQ(column(2), (std::vector<std::string>{"—", "—", "—"}));
     EXPECT_EQ(column(5), (std::vector<std::string>{"—", "—", "—"}));
@@ -295,7 +295,7 @@ TEST_F(ComparePageTest, CalmAirCells) {
 TEST_F(ComparePageTest, InvalidExploreInputLeavesTheTable) {
     show();
     const auto forces = column(6);
-    window->set("wind", "400");
+    window->inputs().set("wind", "400");
     flush();
     EXPECT_EQ(column(6), forces);
     EXPECT_EQ(status(), "Check settings or rendering: Wind speed: enter 0–300.");
@@ -316,7 +316,7 @@ TEST_F(ComparePageTest, OverridesUnderEachCoefficientChoice) {
                                      {"edit_cd", "1.2"},
                                      {"edit_low", "1.0"},
                                      {"edit_high", "1.4"}})
-        window->set(name, text);
+        window->inputs().set(name, text);
     invoke(".edit.apply");
     ASSERT_TRUE(dialogs->shown.empty());
     const OverrideCase cases[] = {
@@ -327,8 +327,8 @@ TEST_F(ComparePageTest, OverridesUnderEachCoefficientChoice) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.coeff) + (c.sensitivity ? " with sensitivity" : ""));
-        window->set("coeff", c.coeff);
-        window->set_flag("sensitivity", c.sensitivity);
+        window->inputs().set("coeff", c.coeff);
+        window->inputs().set_flag("sensitivity", c.sensitivity);
         flush();
         EXPECT_EQ(column(1), (std::vector<std::string>{"1.00", "1.50", "1.50"}));
         EXPECT_EQ(column(4), (std::vector<std::string>{"0.80", c.cd, c.cd}));
@@ -350,7 +350,7 @@ TEST_F(ComparePageTest, ApplyReportsItsFailuresInOrder) {
     show();
     auto apply = [&](const std::vector<std::string>& texts) {
         const char* names[] = {"edit_scale", "edit_cd", "edit_low", "edit_high"};
-        for (int i = 0; i < 4; ++i) window->set(names[i], texts[i]);
+        for (int i = 0; i < 4; ++i) window->inputs().set(names[i], texts[i]);
         dialogs->shown.clear();
         invoke(".edit.apply");
         return dialogs->shown;
@@ -372,7 +372,7 @@ TEST_F(ComparePageTest, ApplyReportsItsFailuresInOrder) {
     EXPECT_EQ(apply({"x", ".8", ".6", "1"}),
               Shown{"error: Invalid settings: Select an animal first."});
     select({"AA"});
-    window->set("compare_mode", "Captured conditions");
+    window->inputs().set("compare_mode", "Captured conditions");
     flush();
     EXPECT_EQ(
         apply({"1", ".8", ".6", "1"}),
@@ -381,15 +381,15 @@ TEST_F(ComparePageTest, ApplyReportsItsFailuresInOrder) {
 
 TEST_F(ComparePageTest, CapturesAreNumberedAndCleared) {
     show();
-    window->select(window->explore_page());
+    window->chrome().select(window->chrome().explore_page());
     settle();
-    window->capture();
+    window->compare().capture();
     flush();
-    EXPECT_EQ(window->select(), page);
+    EXPECT_EQ(window->chrome().select(), page);
     EXPECT_EQ(v("compare_mode"), "Captured conditions");
-    window->set("animal", "Beta ewe");
-    window->set("wind", "30");
-    window->capture();
+    window->inputs().set("animal", "Beta ewe");
+    window->inputs().set("wind", "30");
+    window->compare().capture();
     flush();
     EXPECT_EQ(ids(), (std::vector<std::string>{"r0", "r1"}));
     EXPECT_EQ(column(0),
@@ -403,20 +403,20 @@ TEST_F(ComparePageTest, CapturesAreNumberedAndCleared) {
     EXPECT_TRUE(ids().empty());
     EXPECT_TRUE(selection().empty());
     EXPECT_EQ(v("compare_mode"), "Captured conditions");
-    window->capture();
+    window->compare().capture();
     flush();
     EXPECT_EQ(column(0), (std::vector<std::string>{"Beta ewe / condition 1"}));
 
     // An invalid input: the box, nothing captured, the page stays.
-    window->select(window->explore_page());
-    window->set("wind", "400");
+    window->chrome().select(window->chrome().explore_page());
+    window->inputs().set("wind", "400");
     settle();
-    window->capture();
+    window->compare().capture();
     flush();
     EXPECT_EQ(dialogs->shown.back(), "error: Invalid settings: Wind speed: enter 0–300.");
-    EXPECT_EQ(window->select(), window->explore_page());
-    window->set("wind", "30");
-    window->select(page);
+    EXPECT_EQ(window->chrome().select(), window->chrome().explore_page());
+    window->inputs().set("wind", "30");
+    window->chrome().select(page);
     flush();
     EXPECT_EQ(ids().size(), 1u);
 }
@@ -434,7 +434,7 @@ TEST_F(ComparePageTest, SortingClicksAndARefreshKeepsTheOrder) {
     click_heading("force");
     click_heading("force");
     EXPECT_EQ(ids(), (std::vector<std::string>{"BB", "AA", "CC"}));
-    window->set("wind", "20");  // every cell of force changes; the order stays
+    window->inputs().set("wind", "20");  // every cell of force changes; the order stays
     flush();
     EXPECT_EQ(ids(), (std::vector<std::string>{"BB", "AA", "CC"}));
     EXPECT_EQ(selection(), (std::vector<std::string>{"BB", "AA"}));
@@ -445,7 +445,7 @@ TEST_F(ComparePageTest, SortingClicksAndARefreshKeepsTheOrder) {
 TEST_F(ComparePageTest, PanelWorkedExample) {
     show();
     select({"BB"});
-    window->set("edit_scale", "2");
+    window->inputs().set("edit_scale", "2");
     invoke(".edit.apply");
     select({"AA", "BB"});
     canvas_size(800, 240);
@@ -461,7 +461,7 @@ TEST_F(ComparePageTest, PanelWorkedExample) {
         ASSERT_EQ(got.size(), want.size());
         for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-6) << i;
     };
-    const auto& palette = window->palette();
+    const auto& palette = window->chrome().palette();
     EXPECT_EQ(tk->text(canvas, "type", all[0]), "line");
     near(coords(all[0]), {0, ground, 800, ground});
     EXPECT_EQ(cget(all[0], "-fill"), palette.muted);
@@ -528,7 +528,7 @@ TEST_F(ComparePageTest, PanelTextsNeverOverlapAtAnyTextSize) {
         if (scaling > 0) set_scaling(scaling);
         canvas_size(w, h);
         for (const char* size : {"10", "11", "12", "14", "16"}) {
-            window->set("font", size);
+            window->inputs().set("font", size);
             flush();
             ASSERT_EQ(items().size(), 16u);  // ground, 4 × 3, header, bar, label
             expect_panel_texts_apart(std::string("Text ") + size +
@@ -555,7 +555,7 @@ TEST_F(ComparePageTest, PanelShowsSilhouettesAtTheMinimumSizeAndAtTextSixteen) {
         const std::string what = std::string(c.geometry) + " at Text " + c.size;
         SCOPED_TRACE(what);
         tk->call("wm", "geometry", ".", c.geometry);
-        window->set("font", c.size);
+        window->inputs().set("font", c.size);
         tk->call("update");
         flush();
         tk->call("update");
@@ -613,7 +613,7 @@ TEST_F(ComparePageTest, PanelKeepsThePhotosOfSilhouettesItShowsAgain) {
     EXPECT_EQ(cget(items()[13], "-text"),
               "Common scale · 4 of 6 selected · silhouettes nearest 5°");
     EXPECT_EQ(photos(), first);
-    window->set("theme", "Dark");
+    window->inputs().set("theme", "Dark");
     flush();
     const auto dark = photos();
     ASSERT_EQ(dark.size(), 4u);
@@ -633,11 +633,11 @@ TEST_F(ComparePageTest, PanelDrawsFourOfSixAndSkipsWhatItAlreadyShows) {
     // forces alone, another page's visit.
     tk->call(canvas, "create", "line", 0, 0, 1, 1, "-tags", "marker");
     select({"AA", "BB", "CC", "DD", "EE", "FF"});
-    window->set("rho", "1.5");
+    window->inputs().set("rho", "1.5");
     flush();
-    window->select(window->explore_page());
+    window->chrome().select(window->chrome().explore_page());
     settle();
-    window->select(page);
+    window->chrome().select(page);
     flush();
     EXPECT_EQ(list(tk->call(canvas, "find", "withtag", "marker")).size(), 1u);
 
@@ -669,7 +669,7 @@ TEST_F(ComparePageTest, ExportWritesTheRowsOfBothModes) {
     EXPECT_TRUE(l[1].ends_with(",0.0"));
     EXPECT_TRUE(all.ends_with("\r\n"));
 
-    window->capture();
+    window->compare().capture();
     flush();
     dialogs->answer = root.path() / "captured.csv";
     invoke(".top.export");
@@ -715,7 +715,7 @@ TEST_F(ComparePageTest, MirroredAndCalmAirSilhouettes) {
     // The mask's notch is top left in the 90° view ...
     EXPECT_TRUE(clear(photo, 1, 1));
     EXPECT_FALSE(clear(photo, w - 2, 1));
-    window->set("angle", "270");
+    window->inputs().set("angle", "270");
     flush();
     auto all = items();
     EXPECT_EQ(cget(all[3], "-text"), "270° view · 1.00×");
@@ -725,7 +725,7 @@ TEST_F(ComparePageTest, MirroredAndCalmAirSilhouettes) {
     EXPECT_FALSE(clear(photo, 1, 1));
     EXPECT_TRUE(clear(photo, w - 2, 1));
 
-    window->set("wind", "0");
+    window->inputs().set("wind", "0");
     flush();
     EXPECT_EQ(cget(items()[3], "-text"), "0° view · 1.00×");
 }
@@ -734,13 +734,13 @@ TEST_F(ComparePageTest, ThemeChangeRedrawsAndTinyCanvasDrawsNothing) {
     show();
     canvas_size(600, 240);
     const std::string light = cget(items()[0], "-fill");
-    window->set("edit_scale", "1.7");
-    window->set("theme", "Dark");
+    window->inputs().set("edit_scale", "1.7");
+    window->inputs().set("theme", "Dark");
     flush();
     EXPECT_EQ(v("edit_scale"), "1.7");  // the table's inputs are unchanged: no refill
     EXPECT_NE(cget(items()[0], "-fill"), light);
-    EXPECT_EQ(cget(items()[0], "-fill"), window->palette().muted);
-    EXPECT_EQ(tk->text(canvas, "cget", "-background"), window->palette().panel);
+    EXPECT_EQ(cget(items()[0], "-fill"), window->chrome().palette().muted);
+    EXPECT_EQ(tk->text(canvas, "cget", "-background"), window->chrome().palette().panel);
 
     canvas_size(9, 240);
     EXPECT_FALSE(items().empty());  // the last drawing stays
@@ -750,9 +750,9 @@ TEST_F(ComparePageTest, ThemeChangeRedrawsAndTinyCanvasDrawsNothing) {
 
 TEST_F(ComparePageTest, EditFieldsScheduleNothingSelectorsDo) {
     show();
-    window->set("edit_scale", "1.7");
+    window->inputs().set("edit_scale", "1.7");
     EXPECT_FALSE(window->pending());
-    window->set("coeff", "Individual");
+    window->inputs().set("coeff", "Individual");
     EXPECT_TRUE(window->pending());
     flush();
     EXPECT_EQ(v("edit_scale"), "1.0");  // a refresh overwrites what was typed
@@ -765,7 +765,7 @@ TEST_F(ComparePageTest, SampleDataListsEveryAnimalInRegisterOrder) {
     ASSERT_EQ(codes.size(), 11u);
     EXPECT_EQ(ids(), codes);
     EXPECT_EQ(selection(), (std::vector<std::string>{codes[0], codes[1]}));
-    EXPECT_EQ(window->comparison_rows(), 11u);
+    EXPECT_EQ(window->compare().comparison_rows(), 11u);
     EXPECT_TRUE(errors.empty());
 }
 

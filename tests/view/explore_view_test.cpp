@@ -26,7 +26,7 @@ TEST_F(ViewTest, SilhouetteShortcutShowsAtOnceWithoutAWorker) {
     const auto [rw, rh] = view::render_size(canvas_width(), canvas_height());
     EXPECT_EQ(view->render_key()->size, std::make_pair(rw, rh));
 
-    window->camera(90, 0);  // a preset turns "Follow wind" off
+    window->explore().view().camera(90, 0);  // a preset turns "Follow wind" off
     settle();
     EXPECT_EQ(camera_text(),
               "Camera: 90° azimuth / 0° elevation · drag to rotate, scroll to zoom · silhouette at "
@@ -35,7 +35,7 @@ TEST_F(ViewTest, SilhouetteShortcutShowsAtOnceWithoutAWorker) {
 }
 
 TEST_F(ViewTest, ShadedModelIsRenderedOnceAndPaintedStretchedToTheCanvas) {
-    window->set("mode", "Shaded model");
+    window->inputs().set("mode", "Shaded model");
     settle();
     EXPECT_EQ(view->requests(), 1);
     EXPECT_EQ(camera_text(), PREPARING);
@@ -53,22 +53,22 @@ TEST_F(ViewTest, ShadedModelIsRenderedOnceAndPaintedStretchedToTheCanvas) {
     // An input that changes nothing the canvas shows repaints nothing.
     const int painted = view->paints();
     const std::string item = picture_item();
-    window->set("rho", "1.3");
+    window->inputs().set("rho", "1.3");
     settle();
 
     EXPECT_EQ(view->paints(), painted);
     // Measurements (on at start) and units repaint without a new render, into the
     // same picture item, with nothing left over from before.
-    ASSERT_TRUE(window->flag("measure"));
+    ASSERT_TRUE(window->inputs().flag("measure"));
     EXPECT_EQ(items(widgets().view).size(), 7u);
-    window->set_flag("measure", false);
+    window->inputs().set_flag("measure", false);
     settle();
     EXPECT_EQ(view->paints(), painted + 1);
     EXPECT_EQ(items(widgets().view).size(), 1u);
-    window->set("units", "US customary");
+    window->inputs().set("units", "US customary");
     settle();
     EXPECT_EQ(view->paints(), painted + 2);
-    window->set_flag("measure", true);
+    window->inputs().set_flag("measure", true);
     settle();
     EXPECT_EQ(items(widgets().view).size(), 7u);
     EXPECT_EQ(items(widgets().view).front().id, item);
@@ -77,7 +77,7 @@ TEST_F(ViewTest, ShadedModelIsRenderedOnceAndPaintedStretchedToTheCanvas) {
 }
 
 TEST_F(ViewTest, ElevationDecidesBetweenShortcutAndRender) {
-    window->camera(90, 0.005);
+    window->explore().view().camera(90, 0.005);
     settle();
     EXPECT_EQ(view->requests(), 0);
     EXPECT_FALSE(view->viewer()->worker_pid());
@@ -87,7 +87,7 @@ TEST_F(ViewTest, ElevationDecidesBetweenShortcutAndRender) {
         {0.01, "Silhouette preview"}, {0.02, "Preview only · horizontal silhouette"}};
     int requests = 0;
     for (const auto& [el, caption] : tilted) {
-        window->camera(90, el);
+        window->explore().view().camera(90, el);
         settle();
         EXPECT_EQ(view->requests(), ++requests) << el;
         EXPECT_EQ(camera_text(), PREPARING) << el;
@@ -100,7 +100,7 @@ TEST_F(ViewTest, ElevationDecidesBetweenShortcutAndRender) {
 }
 
 TEST_F(ViewTest, GroundGridInSilhouetteModeIsRendered) {
-    window->set_flag("grid", true);
+    window->inputs().set_flag("grid", true);
     settle();
     EXPECT_EQ(view->requests(), 1);
     wait_rendered();
@@ -108,8 +108,8 @@ TEST_F(ViewTest, GroundGridInSilhouetteModeIsRendered) {
 }
 
 TEST_F(ViewTest, CalmAirFacesTheNoseAndHasNoProjectedArea) {
-    window->set("wind", "0");
-    window->set_flag("measure", true);
+    window->inputs().set("wind", "0");
+    window->inputs().set_flag("measure", true);
     settle();
     EXPECT_EQ(view->viewer()->camera().az, 0.0);
     const auto shown = texts(widgets().view);
@@ -120,8 +120,8 @@ TEST_F(ViewTest, CalmAirFacesTheNoseAndHasNoProjectedArea) {
 }
 
 TEST_F(ViewTest, MeasurementsInFeetWithAOneFootBar) {
-    window->set("units", "US customary");
-    window->set_flag("measure", true);
+    window->inputs().set("units", "US customary");
+    window->inputs().set_flag("measure", true);
     settle();
     const auto shown = texts(widgets().view);
     ASSERT_EQ(shown.size(), 2u);
@@ -136,9 +136,9 @@ TEST_F(ViewTest, ScaleBarIsHalvedWhenTooLongForTheCanvas) {
     // zoom × height / 5 canvas pixels, more than 0.7 of the width.
     tk->call("wm", "geometry", ".", "1000x990");
     wait_for([this] { return canvas_width() < 700; }, "the narrow window");
-    window->set("framing", "Fixed scale");
-    window->set_flag("measure", true);
-    for (int step = 0; step < 15; ++step) window->wheel(120);
+    window->inputs().set("framing", "Fixed scale");
+    window->inputs().set_flag("measure", true);
+    for (int step = 0; step < 15; ++step) window->explore().view().wheel(120);
     settle();
     const int w = canvas_width(), h = canvas_height();
     const double metre = 5.0 * h / 5.0;
@@ -152,7 +152,7 @@ TEST_F(ViewTest, ScaleBarIsHalvedWhenTooLongForTheCanvas) {
 }
 
 TEST_F(ViewTest, MeasurementsStandOnTheCanvasColourClearOfTheScaleBar) {
-    window->set_flag("measure", true);
+    window->inputs().set_flag("measure", true);
     const auto bbox = [&](const std::string& id) {
         std::vector<double> box;
         for (const auto& edge : tk->call(widgets().view, "bbox", id).list(tk->raw()))
@@ -164,13 +164,13 @@ TEST_F(ViewTest, MeasurementsStandOnTheCanvasColourClearOfTheScaleBar) {
         SCOPED_TRACE(geometry);
         tk->call("wm", "geometry", ".", geometry);
         tk->call("update");
-        window->set("font", "16");
+        window->inputs().set("font", "16");
         settle();
         const auto shown = items(widgets().view);
         ASSERT_GE(shown.size(), 3u);
         ASSERT_EQ(shown[1].type, "rectangle");
         EXPECT_EQ(tk->text(widgets().view, "itemcget", shown[1].id, "-fill"),
-                  view::picture_background(window->palette().dark));
+                  view::picture_background(window->chrome().palette().dark));
         ASSERT_EQ(shown[2].type, "text");
         const auto back = bbox(shown[1].id), text = bbox(shown[2].id);
         EXPECT_LE(back[0], text[0]);
@@ -179,14 +179,14 @@ TEST_F(ViewTest, MeasurementsStandOnTheCanvasColourClearOfTheScaleBar) {
         EXPECT_GE(back[3], text[3]);
         // Whatever of the scale bar is drawn lies below the backdrop.
         for (std::size_t i = 3; i < shown.size(); ++i) EXPECT_GT(bbox(shown[i].id)[1], back[3]);
-        window->set("font", "11");
+        window->inputs().set("font", "11");
         settle();
     }
 }
 
 TEST_F(ViewTest, CameraLineOfATiltedRender) {
-    window->camera(359.7, -12.5);
-    window->set("mode", "Wireframe");
+    window->explore().view().camera(359.7, -12.5);
+    window->inputs().set("mode", "Wireframe");
     settle();
     wait_rendered();
     EXPECT_EQ(camera_text(),
@@ -194,10 +194,10 @@ TEST_F(ViewTest, CameraLineOfATiltedRender) {
 }
 
 TEST_F(ViewTest, ReplyForAKeyNoLongerWantedIsDropped) {
-    window->set("mode", "Shaded model");
+    window->inputs().set("mode", "Shaded model");
     window->update();
     ASSERT_TRUE(view->viewer()->inflight());
-    window->set("mode", "Silhouette");
+    window->inputs().set("mode", "Silhouette");
     window->update();  // the shortcut, while the render is still in flight
     const auto shortcut = view->render_key();
     EXPECT_FALSE(view->viewer()->desired());
@@ -210,14 +210,14 @@ TEST_F(ViewTest, ReplyForAKeyNoLongerWantedIsDropped) {
 }
 
 TEST_F(ViewTest, ReturningToTheFinishedPictureNeedsNoRequest) {
-    window->set("mode", "Shaded model");
+    window->inputs().set("mode", "Shaded model");
     settle();
     wait_rendered();
     const auto shaded = view->render_key();
-    window->set("mode", "Wireframe");
+    window->inputs().set("mode", "Wireframe");
     window->update();
     EXPECT_EQ(view->requests(), 2);
-    window->set("mode", "Shaded model");
+    window->inputs().set("mode", "Shaded model");
     window->update();  // back while the wireframe is still in flight
     EXPECT_EQ(view->requests(), 2);
     EXPECT_EQ(camera_text().rfind("Camera: ", 0), 0u);
@@ -237,17 +237,17 @@ TEST_F(ViewTest, KilledWorkerShowsTheFailureAndTheNextViewChangeRecovers) {
     EXPECT_EQ(texts(widgets().view), std::vector<std::string>{"Silhouette preview"});
 
     // Leaving the page and coming back shows the same failure; nothing is requested.
-    window->select(window->compare_page());
+    window->chrome().select(window->chrome().compare_page());
     settle();
-    window->select(window->explore_page());
+    window->chrome().select(window->chrome().explore_page());
     settle();
     EXPECT_EQ(camera_text(), UNAVAILABLE);
     EXPECT_EQ(view->requests(), 1);
 
     // Through the silhouette and straight back: the failed view is tried again.
-    window->set("mode", "Silhouette");
+    window->inputs().set("mode", "Silhouette");
     settle();
-    window->set("mode", "Shaded model");
+    window->inputs().set("mode", "Shaded model");
     settle();
     EXPECT_EQ(view->requests(), 2);
     wait_rendered();
@@ -256,24 +256,24 @@ TEST_F(ViewTest, KilledWorkerShowsTheFailureAndTheNextViewChangeRecovers) {
 }
 
 TEST_F(ViewTest, ReplyArrivingOnAnotherPageIsKeptAndPaintedOnReturn) {
-    window->set("mode", "Shaded model");
+    window->inputs().set("mode", "Shaded model");
     window->update();
-    window->select(window->compare_page());
+    window->chrome().select(window->chrome().compare_page());
     wait_for([this] { return !view->viewer()->inflight(); }, "the reply");
     tk->drain();
     EXPECT_EQ(view->render_key(), view->render_requested());
     EXPECT_EQ(camera_text(), PREPARING);
-    window->select(window->explore_page());
+    window->chrome().select(window->chrome().explore_page());
     settle();
     EXPECT_EQ(camera_text(), "Camera: 90° azimuth / 0° elevation · drag to rotate, scroll to zoom");
     EXPECT_EQ(view->requests(), 1);
 }
 
 TEST_F(ViewTest, CloseStopsTheWorkerThePollAndTheAnimation) {
-    window->set("mode", "Shaded model");
+    window->inputs().set("mode", "Shaded model");
     window->update();
-    window->set_flag("animate", true);
-    window->animate_toggle();
+    window->inputs().set_flag("animate", true);
+    window->explore().view().animate_toggle();
     const auto pid = view->viewer()->worker_pid();
     ASSERT_TRUE(pid);
     ASSERT_TRUE(view->polling());
@@ -308,8 +308,8 @@ class MissingMaskTest : public ViewTest {
     }
     /// Shows the cow at 45° in `mode`, with the recalculation run now.
     void show_45(const char* mode) {
-        window->set("mode", mode);
-        window->set("angle", "45");
+        window->inputs().set("mode", mode);
+        window->inputs().set("angle", "45");
         window->update();
     }
     app_test::TempDir data;
@@ -346,7 +346,7 @@ TEST_F(MissingMaskTest, TheSilhouetteShortcutLeavesNoPictureOfAnotherView) {
     EXPECT_TRUE(items(widgets().view).empty());
     EXPECT_EQ(camera_text(), "");
     // Back at 90° the stored picture is painted again.
-    window->set("angle", "90");
+    window->inputs().set("angle", "90");
     settle();
     EXPECT_NE(picture_item(), "");
     EXPECT_EQ(camera_text().rfind("Camera: 90° azimuth", 0), 0u) << camera_text();
@@ -371,10 +371,10 @@ TEST_F(EmptyDimensionsTest, PictureAndCameraLineShowAndTheStatusNamesWhatIsMissi
     const std::string missing =
         "Measurements unavailable: Missing key 'x_length' in 'bounding_dimensions_m' of model "
         "'DC'";
-    ASSERT_TRUE(window->flag("measure"));
+    ASSERT_TRUE(window->inputs().flag("measure"));
     EXPECT_EQ(status(), missing);
     EXPECT_EQ(camera_text().rfind("Camera: 90° azimuth", 0), 0u) << camera_text();
-    window->set("mode", "Shaded model");
+    window->inputs().set("mode", "Shaded model");
     settle();
     EXPECT_EQ(camera_text(), PREPARING);
     wait_rendered();  // the camera line leaves "Preparing CPU view"
@@ -420,8 +420,8 @@ TEST_F(UserLayoutTest, MeshesBesideTheWorkFolderAndLinkedProjectionsAreRead) {
     // The stored silhouette comes through the linked projections folder.
     EXPECT_NE(picture_item(), "");
     EXPECT_EQ(status().rfind("Ready", 0), 0u) << status();
-    window->set("mode", "Textured model");
-    window->set("angle", "45");
+    window->inputs().set("mode", "Textured model");
+    window->inputs().set("angle", "45");
     window->update();
     EXPECT_EQ(camera_text(), PREPARING);
     wait_rendered();
@@ -431,7 +431,7 @@ TEST_F(UserLayoutTest, MeshesBesideTheWorkFolderAndLinkedProjectionsAreRead) {
                              (core->base() / "meshes" / "DC" / "coat.png").string() +
                              "': No such file or directory";
     EXPECT_EQ(status(), note);
-    window->set("wind", "25");
+    window->inputs().set("wind", "25");
     settle();
     wait_rendered();
     EXPECT_EQ(status(), note);
@@ -480,7 +480,7 @@ class DamagedDataTest : public ViewTest, public ::testing::WithParamInterface<Da
 
 TEST_P(DamagedDataTest, TwoFailuresDoNotFeedEachOther) {
     const std::pair size{canvas_width(), canvas_height()};
-    window->set("mode", "Shaded model");
+    window->inputs().set("mode", "Shaded model");
     settle();
     wait_for([this] { return camera_text() == UNAVAILABLE; }, "the failed render");
     settle();

@@ -16,6 +16,9 @@
 #include "analysis_core/core.hpp"
 #include "app/app.hpp"
 #include "app/fixture.hpp"
+#include "charts/graphs_page.hpp"
+#include "compare/compare_page.hpp"
+#include "explore/explore_page.hpp"
 #include "tk/interp.hpp"
 #include "view/explore_view.hpp"
 
@@ -45,7 +48,7 @@ class ViewTest : public ::testing::Test {
         window = std::make_unique<app::App>(
             *tk, *core, app::AppPaths{core->base(), home.path() / ".quorvane" / "preferences.json"},
             std::make_unique<app_test::FakeDialogs>());
-        view = window->explore_view();
+        view = &window->explore().view();
         ASSERT_NE(view, nullptr);
         view->set_worker_executable(worker_executable());
         before_start();
@@ -97,7 +100,7 @@ class ViewTest : public ::testing::Test {
         if (const auto running = view->viewer() ? view->viewer()->worker_pid() : std::nullopt) {
             EXPECT_EQ(kill(*running, SIGSTOP), 0);
         }
-        window->set("mode", "Shaded model");
+        window->inputs().set("mode", "Shaded model");
         window->update();
         const auto pid = view->viewer()->worker_pid();
         EXPECT_TRUE(pid);
@@ -108,11 +111,11 @@ class ViewTest : public ::testing::Test {
         return pid;
     }
 
-    const app::ExploreWidgets& widgets() const { return window->explore_widgets(); }
+    const view::ExploreWidgets& widgets() const { return window->explore().widgets(); }
     int canvas_width() { return tk->to_int(tk->call("winfo", "width", widgets().view)); }
     int canvas_height() { return tk->to_int(tk->call("winfo", "height", widgets().view)); }
     std::string camera_text() { return tk->text(widgets().camera_text, "cget", "-text"); }
-    std::string status() { return tk->text("set", window->status_var()); }
+    std::string status() { return tk->text("set", window->chrome().status_var()); }
 
     std::vector<Item> items(const std::string& canvas) {
         std::vector<Item> out;

@@ -1,16 +1,34 @@
 // The window frame: header, toolbar, footer and the page deck.
-#include "app/app.hpp"
+#include "app/frame.hpp"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "analysis_core/core.hpp"
 #include "app/constants.hpp"
+#include "app/prefs.hpp"
 #include "tk/path.hpp"
 
 namespace app {
 
-tk::FlowRow& App::flow(const std::string& row) {
-    flows_.push_back(std::make_unique<tk::FlowRow>(tk_, row));
-    return *flows_.back();
+Frame::Frame(tk::Interp& tk, window::Inputs& inputs, std::unique_ptr<window::Dialogs> dialogs,
+             FrameActions actions)
+    : tk_(tk),
+      inputs_(inputs),
+      dialogs_(std::move(dialogs)),
+      actions_(std::move(actions)),
+      handlers_(tk) {}
+
+int Frame::font_size() const {
+    const auto size = whole_number(nlohmann::ordered_json(inputs_.v("font")));
+    if (!size)
+        throw analysis_core::ValueError("Text size: " + inputs_.v("font") +
+                                        " is not a whole number.");
+    return *size;
 }
 
-void App::ui() {
+void Frame::build() {
     const std::string outer = ".outer";
     tk_.call("ttk::frame", outer, "-padding", 12);
     tk_.call("pack", outer, "-fill", "both", "-expand", 1);
@@ -21,13 +39,9 @@ void App::ui() {
     // Tab follows the stacking order of siblings: the footer, packed before the
     // deck so that it keeps its room, comes after the pages as it does on screen.
     tk_.call("raise", tk::child(outer, "footer"));
-    ui_controls();
-    ui_view_area();
-    build_compare();
-    build_graphs();
 }
 
-void App::ui_header(const std::string& outer) {
+void Frame::ui_header(const std::string& outer) {
     const std::string hdr = tk::child(outer, "hdr");
     tk_.call("ttk::frame", hdr);
     tk_.call("pack", hdr, "-side", "top", "-fill", "x", "-pady",
@@ -35,48 +49,49 @@ void App::ui_header(const std::string& outer) {
     tk_.call("ttk::label", tk::child(hdr, "title"), "-text", "Quorvane", "-style", "Title.TLabel");
     const std::string side = tk::child(hdr, "side");
     tk_.call("ttk::frame", side);
-    auto& row = flow(hdr);
+    auto& row = handlers_.flow(hdr);
     row.add({{tk::child(hdr, "title")}});
     row.add({{side}}, true);
     tk_.call("ttk::label", tk::child(side, "version"), "-text", std::string("Vettrel  ") + VERSION);
     tk_.call("pack", tk::child(side, "version"), "-side", "left");
     manual_button_ = tk::child(side, "manual");
     tk_.call("ttk::button", manual_button_, "-text", "User Manual", "-command",
-             command([this] { open_manual(); }));
+             handlers_.command([this] { actions_.open_manual(); }));
     tk_.call("pack", manual_button_, "-side", "left");
 }
 
-void App::ui_toolbar(const std::string& outer) {
+void Frame::ui_toolbar(const std::string& outer) {
     const std::string bar = tk::child(outer, "bar");
     tk_.call("ttk::frame", bar);
     tk_.call("pack", bar, "-side", "top", "-fill", "x", "-pady",
              std::vector<std::string>{"0", "8"});
     // A label and its selector stay on one line; the buttons keep to the right end.
-    auto& row = flow(bar);
+    auto& row = handlers_.flow(bar);
     const auto labelled = [&](const std::string& name, const std::string& text,
                               const std::string& selector) {
         tk_.call("ttk::label", tk::child(bar, name), "-text", text);
         row.add({{tk::child(bar, name)}, {selector}});
     };
-    labelled("appearance", "Appearance", combo(bar, "theme", {"System", "Light", "Dark"}, 9));
-    labelled("text", "Text", combo(bar, "font", {"10", "11", "12", "14", "16"}, 4));
-    labelled("units", "Units", combo(bar, "units", {"Both", "Metric", "US customary"}, 13));
+    labelled("appearance", "Appearance",
+             inputs_.combo(bar, "theme", {"System", "Light", "Dark"}, 9));
+    labelled("text", "Text", inputs_.combo(bar, "font", {"10", "11", "12", "14", "16"}, 4));
+    labelled("units", "Units", inputs_.combo(bar, "units", {"Both", "Metric", "US customary"}, 13));
     std::vector<std::string> buttons;
     const auto button = [&](const std::string& name, const std::string& text,
                             std::function<void()> run) {
         tk_.call("ttk::button", tk::child(bar, name), "-text", text, "-command",
-                 command(std::move(run)));
+                 handlers_.command(std::move(run)));
         buttons.insert(buttons.begin(), tk::child(bar, name));
     };
-    button("reset", "Reset", [this] { reset(); });
-    button("help", "Help", [this] { help(); });
-    button("export", "Export result", [this] { export_json(); });
+    button("reset", "Reset", [this] { actions_.reset(); });
+    button("help", "Help", [this] { actions_.help(); });
+    button("export", "Export result", [this] { actions_.export_result(); });
     for (const auto& path : buttons) row.add({{path}}, true);
     // Tab follows the stacking order: Export result, Help, Reset, as they read.
     for (const char* name : {"help", "reset"}) tk_.call("raise", tk::child(bar, name));
 }
 
-void App::ui_footer(const std::string& outer) {
+void Frame::ui_footer(const std::string& outer) {
     const std::string footer = tk::child(outer, "footer");
     tk_.call("ttk::frame", footer);
     tk_.call("pack", footer, "-side", "bottom", "-fill", "x", "-pady",
@@ -104,14 +119,14 @@ void App::ui_footer(const std::string& outer) {
     for (const char* name : {"fixed", "note"}) {
         const std::string path = tk::child(footer, name);
         tk_.call("grid", "configure", path, "-sticky", "ew");
-        bindings_.push_back(tk::wrap_at_own_width(tk_, path));
+        handlers_.keep(tk::wrap_at_own_width(tk_, path));
     }
     book_link_ = tk::child(footer, "book");
     tk_.call("label", book_link_, "-text", "Book website", "-cursor", "hand2", "-borderwidth", 0,
              "-highlightthickness", 0, "-padx", 3, "-pady", 1, "-takefocus", 1);
     tk_.call("grid", book_link_, "-row", 0, "-column", 1, "-rowspan", 3, "-sticky", "e");
     for (const char* sequence : {"<Button-1>", "<Return>", "<space>"})
-        bind(book_link_, sequence, [this] { open_book(); });
+        handlers_.bind(book_link_, sequence, [this] { actions_.open_book(); });
     // Where the footer is too narrow for the fixed lines beside the link, the link
     // keeps to the status line and the fixed lines take the whole width below it.
     const auto place_link = [this, footer] {
@@ -132,7 +147,7 @@ void App::ui_footer(const std::string& outer) {
     fit_status_line_to(footer, place_link);
 }
 
-void App::ui_deck(const std::string& outer) {
+void Frame::ui_deck(const std::string& outer) {
     tabs_ = std::make_unique<TabDeck>(tk_, tk::child(outer, "tabs"));
     tk_.call("pack", tabs_->path(), "-fill", "both", "-expand", 1);
     explore_ = tk::child(tabs_->body(), "explore");
@@ -143,7 +158,15 @@ void App::ui_deck(const std::string& outer) {
     tabs_->add(explore_, "Explore animal");
     tabs_->add(compare_, "Compare");
     tabs_->add(graphs_, "Graphs");
-    tabs_->on_change = [this] { tab_changed(); };
+    tabs_->on_change = [this] { actions_.tab_changed(); };
+}
+
+void Frame::theme_link(int size, const std::string& link) {
+    // The link's focus ring is drawn in its own colour and hidden in the page colour.
+    tk_.call(book_link_, "configure", "-background", palette_.bg, "-foreground", link, "-font",
+             std::vector<std::string>{"TkDefaultFont", std::to_string(size), "underline"},
+             "-highlightthickness", 2, "-highlightcolor", link, "-highlightbackground",
+             palette_.bg);
 }
 
 }  // namespace app

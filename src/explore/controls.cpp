@@ -1,10 +1,12 @@
-// The Explore page: the scrolling controls column and the view area.
+// The Explore page's scrolling controls column: the inputs, the motion and
+// advanced panels, the angle slider and the results box.
 #include <algorithm>
 
-#include "app/app.hpp"
+#include "analysis_core/core.hpp"
+#include "explore/explore_page.hpp"
 #include "tk/path.hpp"
 
-namespace app {
+namespace explore {
 
 namespace {
 
@@ -23,8 +25,6 @@ constexpr int RESULT_WRAP = 295;
 // keeps the widget's own class (a combo box would change its value) from acting.
 constexpr const char* WHEEL_TAG = "QvControlsWheel";
 constexpr const char* WHEEL_STOP = "QvControlsWheelStop";
-// The camera text's wrap length until the view area is first laid out.
-constexpr int CAMERA_WRAP = 650;
 constexpr const char* WHEEL_EVENTS[] = {"<MouseWheel>", "<Button-4>", "<Button-5>"};
 
 // A labelled frame of field rows whose entry column takes the extra width.
@@ -41,12 +41,12 @@ void span_row(tk::Interp& tk, const std::string& widget, int row) {
 
 }  // namespace
 
-void App::ui_controls() {
-    const std::string left = tk::child(explore_, "left");
+void ExplorePage::ui_controls(const std::string& frame) {
+    const std::string left = tk::child(frame, "left");
     tk_.call("ttk::frame", left, "-width", COLUMN_WIDTH);
     tk_.call("pack", "propagate", left, 0);
     tk_.call("pack", left, "-side", "left", "-fill", "y", "-padx", Words{"0", "10"});
-    explore_widgets_.left = left;
+    widgets_.left = left;
 
     control_canvas_ = tk::child(left, "canvas");
     const std::string scroll = tk::child(left, "scroll");
@@ -62,21 +62,23 @@ void App::ui_controls() {
     win_item_ =
         tk_.text(control_canvas_, "create", "window", 0, 0, "-anchor", "nw", "-window", controls_);
     // The scroll region follows the inputs; the inputs follow the column's width.
-    bind(controls_, "<Configure>", [this] {
+    handlers_.bind(controls_, "<Configure>", [this] {
         tk_.call(control_canvas_, "configure", "-scrollregion",
                  tk_.call(control_canvas_, "bbox", "all"));
     });
-    bind(control_canvas_, "<Configure>",
-         [this](const tk::Args& args) {
-             tk_.call(control_canvas_, "itemconfigure", win_item_, "-width", args.integer(0));
-         },
-         {"%w"});
+    handlers_.bind(control_canvas_, "<Configure>",
+                   [this](const tk::Args& args) {
+                       tk_.call(control_canvas_, "itemconfigure", win_item_, "-width",
+                                args.integer(0));
+                   },
+                   {"%w"});
     for (const std::string& target : {control_canvas_, std::string(WHEEL_TAG)}) {
-        bind(target, "<MouseWheel>",
-             [this](const tk::Args& args) { scroll_controls(args.integer(0) > 0 ? -1 : 1); },
-             {"%D"});
-        bind(target, "<Button-4>", [this] { scroll_controls(-1); });
-        bind(target, "<Button-5>", [this] { scroll_controls(1); });
+        handlers_.bind(
+            target, "<MouseWheel>",
+            [this](const tk::Args& args) { scroll_controls(args.integer(0) > 0 ? -1 : 1); },
+            {"%D"});
+        handlers_.bind(target, "<Button-4>", [this] { scroll_controls(-1); });
+        handlers_.bind(target, "<Button-5>", [this] { scroll_controls(1); });
     }
     for (const char* sequence : WHEEL_EVENTS) tk_.call("bind", WHEEL_STOP, sequence, "break");
 
@@ -87,7 +89,7 @@ void App::ui_controls() {
 // Every widget of the column but the canvas, which has its own bindings, takes
 // the wheel tags. A combo box's list is a toplevel made when it first opens, so it
 // keeps its own wheel.
-void App::wheel_over_controls(const std::string& widget) {
+void ExplorePage::wheel_over_controls(const std::string& widget) {
     if (widget != control_canvas_) {
         Words tags;
         for (const auto& tag : tk_.call("bindtags", widget).list()) tags.push_back(tag.str());
@@ -98,10 +100,7 @@ void App::wheel_over_controls(const std::string& widget) {
         wheel_over_controls(child.str());
 }
 
-// Reads: the fonts in use, through the requested widths of the column's rows.
-// Changes: the column's width (never below the least), so that each row gets what
-// it asks for, and the wrap lengths of the hints and the result text with it.
-void App::fit_controls() {
+void ExplorePage::fit_controls() {
     tk_.call("update", "idletasks");
     const auto reqwidth = [&](const std::string& path) {
         return tk_.to_int(tk_.call("winfo", "reqwidth", path));
@@ -117,7 +116,7 @@ void App::fit_controls() {
             // Its width in characters is a request: the widest animal name is the need.
             const int zero = tk_.to_int(tk_.call("font", "measure", "TkTextFont", "0"));
             int widest = 0;
-            for (const auto& [name, code] : names_)
+            for (const auto& [name, code] : inputs_.names())
                 widest =
                     std::max(widest, tk_.to_int(tk_.call("font", "measure", "TkTextFont", name)));
             need = std::max(need, reqwidth(path) - ANIMAL_CHARS * zero + widest);
@@ -125,21 +124,21 @@ void App::fit_controls() {
         }
         need = std::max(need, reqwidth(path));
     }
-    const int scroll = reqwidth(tk::child(explore_widgets_.left, "scroll"));
+    const int scroll = reqwidth(tk::child(widgets_.left, "scroll"));
     const int column = std::max(COLUMN_WIDTH, need + 2 * CONTROLS_PADDING + scroll);
     const int extra = column - COLUMN_WIDTH;
-    tk_.call(explore_widgets_.left, "configure", "-width", column);
+    tk_.call(widgets_.left, "configure", "-width", column);
     tk_.call(control_canvas_, "configure", "-width", CANVAS_WIDTH + extra);
     for (const auto& hint : {speed_hint, angle_hint})
         tk_.call(hint, "configure", "-wraplength", HINT_WRAP + extra);
     result_label_->set_room(RESULT_WRAP + extra);
 }
 
-void App::scroll_controls(int units) {
+void ExplorePage::scroll_controls(int units) {
     tk_.call(control_canvas_, "yview", "scroll", units, "units");
 }
 
-void App::ui_controls_inputs(const std::string& c) {
+void ExplorePage::ui_controls_inputs(const std::string& c) {
     const auto pack_w = [&](const std::string& path) { tk_.call("pack", path, "-anchor", "w"); };
     const auto pack_x = [&](const std::string& path) { tk_.call("pack", path, "-fill", "x"); };
     const auto field_row = [&](const std::string& name, const std::string& label,
@@ -165,8 +164,8 @@ void App::ui_controls_inputs(const std::string& c) {
              "Heading.TLabel");
     pack_w(tk::child(c, "heading"));
     Words ids;
-    for (const auto& [id, code] : names_) ids.push_back(id);
-    pack_x(combo(c, "animal", ids, ANIMAL_CHARS));
+    for (const auto& [id, code] : inputs_.names()) ids.push_back(id);
+    pack_x(inputs_.combo(c, "animal", ids, ANIMAL_CHARS));
     wind_entry_ = field_row("speed_frame", "Wind speed (mph)", "wind");
     muted("speed_hint", "Enter any speed from 0 to 300 mph.", true);
     muted("presets_label", "Quick presets (mph):", false);
@@ -175,7 +174,7 @@ void App::ui_controls_inputs(const std::string& c) {
     for (int speed : {5, 10, 15, 25, 40, 60}) {
         const std::string button = tk::child(presets, "p" + std::to_string(speed));
         tk_.call("ttk::button", button, "-text", std::to_string(speed), "-width", 3, "-command",
-                 command([this, speed] { set("wind", speed); }));
+                 handlers_.command([this, speed] { inputs_.set("wind", speed); }));
         tk_.call("pack", button, "-side", "left");
     }
     pack_x(presets);
@@ -185,21 +184,28 @@ void App::ui_controls_inputs(const std::string& c) {
     angle_slider_ = tk::child(c, "angle_slider");
     tk_.call("ttk::scale", angle_slider_, "-from", 0, "-to", 360, "-orient", "horizontal",
              "-variable", angle_position_->name(), "-command",
-             Words{command_with_args([this](const tk::Args& args) { snap_angle(args.str(0)); })});
+             Words{handlers_.command_with_args(
+                 [this](const tk::Args& args) { snap_angle(args.str(0)); })});
     pack_x(angle_slider_);
     tk_.call(angle_slider_, "set", 90);
     muted("angle_hint", "0° front · 90° right · 180° rear · 270° left", true);
     field_row("scale_frame", "Uniform scale (×)", "scale");
     const std::string motion = tk::child(c, "motion");
     tk_.call("ttk::checkbutton", motion, "-text", "Animal motion (compass bearings)", "-variable",
-             var_name("motion"), "-command", command([this] { motion_toggle(); }));
+             inputs_.var_name("motion"), "-command",
+             handlers_.command([this] { motion_toggle(); }));
     pack_w(motion);
     ui_motion_panel(c);
     adv_btn_ = tk::child(c, "adv_btn");
     tk_.call("ttk::button", adv_btn_, "-text", "Show advanced settings", "-command",
-             command([this] { advanced_toggle(); }));
+             handlers_.command([this] { advanced_toggle(); }));
     pack_x(adv_btn_);
     ui_advanced_panel(c);
+    ui_results(c);
+}
+
+// The results box, and the capture button below it.
+void ExplorePage::ui_results(const std::string& c) {
     results_ = tk::child(c, "results");
     tk_.call("ttk::labelframe", results_, "-text", "Calculated results", "-padding", 8);
     result_text_ = tk::child(results_, "text");
@@ -209,14 +215,16 @@ void App::ui_controls_inputs(const std::string& c) {
     result_label_ = std::make_unique<tk::FittedLabel>(
         tk_, result_text_, tk::FittedLabel::Options{0, true, false}, RESULT_WRAP);
     tk_.call("pack", result_text_, "-anchor", "w");
-    pack_x(results_);
+    tk_.call("pack", results_, "-fill", "x");
     const std::string capture_button = tk::child(c, "capture");
     tk_.call("ttk::button", capture_button, "-text", "Capture comparison condition", "-command",
-             command([this] { capture(); }));
-    pack_x(capture_button);
+             handlers_.command([this] {
+                 if (on_capture) on_capture();
+             }));
+    tk_.call("pack", capture_button, "-fill", "x");
 }
 
-void App::ui_motion_panel(const std::string& c) {
+void ExplorePage::ui_motion_panel(const std::string& c) {
     motion_frame_ = field_panel(tk_, tk::child(c, "motion_frame"), "Animal motion");
     field(motion_frame_, "Animal speed (mph)", "walking", 0);
     field(motion_frame_, "Animal heading (°)", "heading", 1);
@@ -227,132 +235,27 @@ void App::ui_motion_panel(const std::string& c) {
     span_row(tk_, note, 3);
 }
 
-void App::ui_advanced_panel(const std::string& c) {
+void ExplorePage::ui_advanced_panel(const std::string& c) {
     adv_frame_ = field_panel(tk_, tk::child(c, "adv_frame"), "Assumptions");
     field(adv_frame_, "Air density (kg/m³)", "rho", 0);
     field(adv_frame_, "Hypothetical Cd", "cd", 1);
     const std::string check = tk::child(adv_frame_, "sensitivity");
     tk_.call("ttk::checkbutton", check, "-text", "Coefficient sensitivity", "-variable",
-             var_name("sensitivity"));
+             inputs_.var_name("sensitivity"));
     span_row(tk_, check, 2);
     field(adv_frame_, "Low Cd", "low", 3);
     field(adv_frame_, "High Cd", "high", 4);
 }
 
-void App::snap_angle(const std::string& value) {
-    set("angle", app::snap_angle(std::stod(value)));
+std::string ExplorePage::field(const std::string& parent, const std::string& label,
+                               const std::string& name, int row, int width) {
+    const std::string stem = fresh("field");
+    const std::string text = tk_.text("ttk::label", tk::child(parent, stem + "l"), "-text", label);
+    const std::string entry = tk_.text("ttk::entry", tk::child(parent, stem + "e"), "-textvariable",
+                                       inputs_.var_name(name), "-width", width);
+    tk_.call("grid", text, "-row", row, "-column", 0, "-sticky", "w", "-pady", 3);
+    tk_.call("grid", entry, "-row", row, "-column", 1, "-sticky", "ew", "-pady", 3);
+    return entry;
 }
 
-void App::motion_toggle() {
-    if (flag("motion")) {
-        tk_.call("pack", motion_frame_, "-fill", "x", "-pady", 4, "-before", adv_btn_);
-        tk_.call(angle_slider_, "state", "disabled");
-    } else {
-        tk_.call("pack", "forget", motion_frame_);
-        tk_.call(angle_slider_, "state", "!disabled");
-    }
-}
-
-void App::advanced_toggle() {
-    const bool on = !flag("advanced");
-    set_flag("advanced", on);
-    tk_.call(adv_btn_, "configure", "-text",
-             on ? "Hide advanced settings" : "Show advanced settings");
-    if (on)
-        tk_.call("pack", adv_frame_, "-fill", "x", "-pady", 4, "-before", results_);
-    else
-        tk_.call("pack", "forget", adv_frame_);
-}
-
-void App::ui_view_area() {
-    const std::string right = tk::child(explore_, "right");
-    tk_.call("ttk::frame", right);
-    tk_.call("pack", right, "-side", "left", "-fill", "both", "-expand", 1);
-    explore_widgets_.right = right;
-
-    // Each row keeps its buttons on one line while it has the width, and wraps them
-    // when the screen is too narrow for the window's least size.
-    const std::string tb = tk::child(right, "tb");
-    tk_.call("ttk::frame", tb);
-    auto& tb_row = flow(tb);
-    tb_row.add(
-        {{combo(tb, "mode", {"Silhouette", "Textured model", "Shaded model", "Wireframe"}, 17)}});
-    tb_row.add({{combo(tb, "framing", {"Fit to window", "Fixed scale"}, 15)}});
-    tk_.call("ttk::button", tk::child(tb, "full"), "-text", "Full screen", "-command",
-             command([this] { fullscreen(); }));
-    tb_row.add({{tk::child(tb, "full")}}, true);
-
-    const std::string cam = tk::child(right, "cam");
-    tk_.call("ttk::frame", cam);
-    tk_.call("ttk::checkbutton", tk::child(cam, "link"), "-text", "Follow wind", "-variable",
-             var_name("link"));
-    auto& cam_row = flow(cam);
-    cam_row.add({{tk::child(cam, "link")}});
-    const std::pair<const char*, std::pair<double, double>> presets[] = {{"Front", {0, 0}},
-                                                                         {"Right", {90, 0}},
-                                                                         {"Rear", {180, 0}},
-                                                                         {"Left", {270, 0}},
-                                                                         {"Top", {0, 90}}};
-    for (const auto& [text, angles] : presets) {
-        const std::string button = tk::child(cam, fresh("preset"));
-        const auto [az, el] = angles;
-        tk_.call("ttk::button", button, "-text", text, "-width", 6, "-command",
-                 command([this, az = az, el = el] { camera(az, el); }));
-        cam_row.add({{button}});
-    }
-    tk_.call("ttk::button", tk::child(cam, "wind_view"), "-text", "Wind view", "-command",
-             command([this] { wind_view(); }));
-    cam_row.add({{tk::child(cam, "wind_view")}}, true);
-
-    const std::string overlays = tk::child(right, "overlays");
-    tk_.call("ttk::frame", overlays);
-    auto& overlay_row = flow(overlays);
-    const std::pair<const char*, const char*> checks[] = {
-        {"Ground grid (1 m)", "grid"}, {"Measurements", "measure"}, {"Animate wind", "animate"}};
-    for (const auto& [text, name] : checks) {
-        const std::string check = tk::child(overlays, name);
-        if (std::string(name) == "animate")
-            tk_.call("ttk::checkbutton", check, "-text", text, "-variable", var_name(name),
-                     "-command", command([this] { animate_toggle(); }));
-        else
-            tk_.call("ttk::checkbutton", check, "-text", text, "-variable", var_name(name));
-        overlay_row.add({{check}});
-    }
-    tk_.call("ttk::button", tk::child(overlays, "reset_zoom"), "-text", "Reset zoom", "-command",
-             command([this] { reset_zoom(); }));
-    overlay_row.add({{tk::child(overlays, "reset_zoom")}}, true);
-
-    const std::string view = tk::child(right, "view");
-    tk_.call("canvas", view, "-highlightthickness", 0);
-    const std::string bottom = tk::child(right, "bottom");
-    tk_.call("ttk::frame", bottom);
-    explore_widgets_.view = view;
-    explore_widgets_.camera_text = tk::child(bottom, "camera_text");
-    explore_widgets_.compass = tk::child(bottom, "compass");
-    tk_.call("ttk::label", explore_widgets_.camera_text, "-text", "", "-style", "Muted.TLabel",
-             "-wraplength", CAMERA_WRAP);
-    tk_.call("canvas", explore_widgets_.compass, "-width", 100, "-height", 100,
-             "-highlightthickness", 0);
-    // The compass is packed first, so a narrow window narrows the camera text, which
-    // wraps in what the compass leaves (the view sees to that), instead of squeezing
-    // the compass out.
-    tk_.call("pack", explore_widgets_.compass, "-side", "right");
-    tk_.call("pack", explore_widgets_.camera_text, "-side", "left", "-fill", "x", "-expand", 1);
-
-    for (const auto& row : {tb, cam, overlays}) tk_.call("pack", row, "-side", "top", "-fill", "x");
-    // The bottom row is packed before the canvas so a short window never clips it.
-    tk_.call("pack", bottom, "-side", "bottom", "-fill", "x");
-    tk_.call("pack", view, "-side", "top", "-fill", "both", "-expand", 1);
-
-    bind(view, "<Configure>", [this] { view_configured(); });
-    bind(view, "<ButtonPress-1>", [this](const tk::Args& a) { press(a.integer(0), a.integer(1)); },
-         {"%x", "%y"});
-    bind(view, "<B1-Motion>", [this](const tk::Args& a) { rotate(a.integer(0), a.integer(1)); },
-         {"%x", "%y"});
-    bind(view, "<MouseWheel>", [this](const tk::Args& a) { wheel(a.integer(0)); }, {"%D"});
-    bind(view, "<Button-4>", [this] { zoom(1.12); });
-    bind(view, "<Button-5>", [this] { zoom(0.8928571428571428); });
-    bind(view, "<Double-Button-1>", [this] { wind_view(); });
-}
-
-}  // namespace app
+}  // namespace explore

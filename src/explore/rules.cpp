@@ -1,11 +1,13 @@
-#include "app/recalc.hpp"
+// The Explore inputs read into condition args and motion keys, the result text and
+// the slider's snapping.
+#include "explore/rules.hpp"
 
 #include <cfloat>
 #include <cmath>
 
 #include "analysis_core/numtext.hpp"
 
-namespace app {
+namespace explore {
 
 using analysis_core::fixed;
 using analysis_core::number;
@@ -92,9 +94,4 @@ std::string snap_angle(double position) {
     return std::to_string(static_cast<long long>(std::nearbyint(position / 5.0)) * 5);
 }
 
-std::optional<std::string> slow_run_message(int page, double seconds) {
-    if (!(seconds > 0.3)) return std::nullopt;
-    return "Update page " + std::to_string(page) + ": " + fixed(seconds, 3) + "s";
-}
-
-}  // namespace app
+}  // namespace explore
