@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "analysis_core/numtext.hpp"
 #include "app/constants.hpp"
 #include "app/dialogs.hpp"
 #include "app/prefs.hpp"

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "analysis_core/core.hpp"
-#include "explore/rules.hpp"
 
 namespace app {
 
