@@ -12,6 +12,7 @@
 #include "compare/compare_page.hpp"
 #endif
 #if QV_HAVE_CHARTS && QV_HAVE_COMPARE
+#include "app/compare_sources.hpp"
 #include "charts/graphs_page.hpp"
 #define QV_HAVE_GRAPHS 1
 #endif
@@ -40,7 +41,7 @@ void App::make_pages() {
     pages_->compare = std::make_unique<compare::ComparePage>(*this);
 #endif
 #if QV_HAVE_GRAPHS
-    pages_->graphs = std::make_unique<charts::GraphsPage>(*this, *pages_->compare);
+    pages_->graphs = std::make_unique<charts::GraphsPage>(*this, compare_sources(*pages_->compare));
 #endif
 }
 

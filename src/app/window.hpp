@@ -19,7 +19,7 @@
 //       void close();                                   // cancel own timers
 //
 //   charts/graphs_page.hpp     class charts::GraphsPage
-//       GraphsPage(app::Window& window, compare::ComparePage& compare);
+//       GraphsPage(app::Window& window, ChartSources sources);  // app/compare_sources.hpp
 //       void build_graphs(const std::string& frame);
 //       void draw_graph();                              // each recalculation on page 2
 //       bool has_chart() const;                         // graph_png is set
