@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/compare_sources.hpp"
 #include "app/constants.hpp"
 #include "app/dialogs.hpp"
 #include "app/prefs.hpp"
@@ -77,7 +78,7 @@ void App::make_pages() {
     const window::Window parts{*variables_, *this, *frame_};
     explore_ = std::make_unique<explore::ExplorePage>(parts);
     compare_ = std::make_unique<compare::ComparePage>(parts);
-    graphs_ = std::make_unique<charts::GraphsPage>(parts, *compare_);
+    graphs_ = std::make_unique<charts::GraphsPage>(parts, compare_sources(*compare_));
     explore_->on_capture = [this] { compare_->capture(); };
 }
 

@@ -18,17 +18,13 @@
 #include "tk/photo.hpp"
 #include "window/window.hpp"
 
-namespace compare {
-class ComparePage;
-}
-
 namespace tk {
 class FlowRow;
 }
 
 namespace charts {
 
-/// What the page reads of the Compare page.
+/// What the page reads of the Compare page (app/ joins the two).
 struct ChartSources {
     /// An animal's condition args with its overrides; the settings error when an
     /// input is invalid.
@@ -42,8 +38,7 @@ using ChartDraw = std::function<std::vector<std::uint8_t>(const chart_image::Cha
 
 class GraphsPage {
   public:
-    /// Reads the animals' args and the captures from the Compare page.
-    GraphsPage(const window::Window& window, compare::ComparePage& page);
+    /// Reads the animals' args and the captures through `sources`.
     GraphsPage(const window::Window& window, ChartSources sources);
     ~GraphsPage();
     GraphsPage(const GraphsPage&) = delete;

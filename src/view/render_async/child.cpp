@@ -13,7 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "view/render_async/worker.hpp"
+#include "view/render_async/worker_command.hpp"
 
 extern char** environ;
 

@@ -6,12 +6,9 @@
 
 #include <sys/types.h>
 
-namespace render_async {
+#include "view/render_async/worker_command.hpp"
 
-/// Descriptor numbers the worker finds its pipes on.
-inline constexpr int WORKER_REQUESTS_FD = 3;
-inline constexpr int WORKER_REPLIES_FD = 4;
-inline constexpr int WORKER_PICTURES_FD = 5;
+namespace render_async {
 
 /// A started child process. Destruction kills and reaps a child that is still
 /// there, so no zombie is left behind; it never throws.

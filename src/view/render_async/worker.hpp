@@ -10,15 +10,13 @@
 #include <vector>
 
 #include "view/render_async/wire.hpp"
+#include "view/render_async/worker_command.hpp"
 
 namespace cpu_viewer {
 class Viewer;
 }
 
 namespace render_async {
-
-/// The argument that starts the executable as the render worker (first argument).
-inline constexpr const char* WORKER_MARKER = "--render-worker";
 
 /// True when the worker marker argument is on the command line.
 bool is_worker(int argc, char** argv);
