@@ -31,7 +31,8 @@ ordered_json read_json(const fs::path& path, const char* what) {
     try {
         text = fileio::read_file(path, fileio::json_cap);
     } catch (const fileio::FileError& e) {
-        throw FileError(fmt::format("Cannot read {} {}: {}", what, path.string(), e.reason()));
+        throw FileError(fmt::format("Cannot read {} {}: {}", what, path.string(), e.reason()),
+                        e.reason(), e.code());
     }
     return parse_json(text, what, path);
 }
@@ -129,7 +130,8 @@ Core Core::from_executable(const fs::path& executable) {
     const fs::path real = fs::canonical(executable, error);
     if (error)
         throw FileError(fmt::format("Cannot resolve the program's path {}: {}", executable.string(),
-                                    error.message()));
+                                    error.message()),
+                        error.message(), error.value());
     const fs::path folder = real.parent_path();
     const fs::path resources = folder.parent_path() / "Resources";
     // The bundle layout wins only when its data folder really is a folder.

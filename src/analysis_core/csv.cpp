@@ -91,11 +91,7 @@ std::string csv_text(const std::vector<ordered_json>& rows) {
 
 void export_csv(const fs::path& path, const std::vector<ordered_json>& rows) {
     if (rows.empty()) return;
-    try {
-        fileio::replace_file(path, csv_text(rows));
-    } catch (const fileio::FileError& e) {
-        throw FileError(e.what());
-    }
+    fileio::replace_file(path, csv_text(rows));
 }
 
 }  // namespace analysis_core

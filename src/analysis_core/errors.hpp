@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "fileio/fileio.hpp"
+
 namespace analysis_core {
 
 /// A value outside its range, a cross-field rule, or text that is not a number.
@@ -14,11 +16,9 @@ class ValueError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-/// A data file that cannot be read, or an export that cannot be written.
-class FileError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
+/// A data file that cannot be read, or an export that cannot be written: the
+/// file layer's own error, so that one catch serves both levels.
+using fileio::FileError;
 
 /// A key or model code that a record lacks; the message names it and, where the
 /// record came from a file, `where` names the record, its model and the file.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "analysis_core/errors.hpp"
 #include "charts/chart_image/chart.hpp"
 #include "imaging/image.hpp"
 #include "tk/flow.hpp"
@@ -24,6 +25,13 @@ constexpr const char* LIST_NOTE =
     "\n"
     "Bands are sensitivity ranges,\n"
     "not confidence intervals.";
+
+// A fraction of the list that Tk's scroll command reports, read with the point
+// as separator whatever the locale.
+double scroll_fraction(const std::string& text) {
+    if (const auto value = analysis_core::decimal(text)) return *value;
+    throw analysis_core::ValueError("Not a scroll fraction: " + text);
+}
 
 }  // namespace
 
@@ -118,7 +126,7 @@ void GraphsPage::build_graphs(const std::string& frame) {
 void GraphsPage::list_view(const std::string& first, const std::string& last) {
     tk::Interp& tk = chrome_.tk();
     tk.call(list_scroll_, "set", first, last);
-    const bool hidden = std::stod(first) > 0.0 || std::stod(last) < 1.0;
+    const bool hidden = scroll_fraction(first) > 0.0 || scroll_fraction(last) < 1.0;
     if (hidden == list_scroll_shown_) return;
     list_scroll_shown_ = hidden;
     const int width = hidden ? tk.to_int(tk.call("winfo", "reqwidth", list_scroll_)) : 0;

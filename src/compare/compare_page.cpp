@@ -44,9 +44,18 @@ std::string ComparePage::command(std::function<void()> handler) {
 }
 
 void ComparePage::build_compare(const std::string& frame) {
+    build_top_row(frame);
+    build_reference_row(frame);
+    build_table(frame);
+    build_edit_row(frame);
+    build_panel(frame);
+    frame_ = frame;
+    bindings_.emplace_back(tk_, frame, "<Configure>", [this] { fit_rows(); });
+}
+
+void ComparePage::build_top_row(const std::string& frame) {
     using tk::child;
     auto& t = tk_;
-
     // The top and edit rows wrap their groups when the window is too narrow for them.
     const std::string top = t.text("ttk::frame", child(frame, "top"));
     t.call("pack", top, "-fill", "x");
@@ -64,7 +73,11 @@ void ComparePage::build_compare(const std::string& frame) {
                   5, 5}},
                 true);
     top_row.add({{export_button}}, true);
+}
 
+void ComparePage::build_reference_row(const std::string& frame) {
+    using tk::child;
+    auto& t = tk_;
     const std::string ref = t.text("ttk::frame", child(frame, "ref"));
     t.call("pack", ref, "-fill", "x", "-pady", 4);
     t.call("pack", t.text("ttk::label", child(ref, "label"), "-text", "Reference animal"), "-side",
@@ -77,21 +90,30 @@ void ComparePage::build_compare(const std::string& frame) {
                "Select table rows to show common-scale silhouettes. Click headings to sort.",
                "-style", "Muted.TLabel");
     t.call("pack", hint, "-side", "left", "-padx", 5, "-fill", "x", "-expand", 1);
-    // The hint wraps in the room the row leaves it, so a narrow window or a large
-    // text size never cuts it.
-    bindings_.emplace_back(t, hint, "<Configure>", [this, hint, wrapped_at = 0]() mutable {
-        const int room = tk_.to_int(tk_.call("winfo", "width", hint));
+    wrap_in_room(hint);
+}
+
+// The hint wraps in the room the row leaves it, so a narrow window or a large
+// text size never cuts it. Unlike tk::wrap_at_own_width, the wrap length is
+// narrowed until the label asks for no more than that room.
+void ComparePage::wrap_in_room(const std::string& label) {
+    bindings_.emplace_back(tk_, label, "<Configure>", [this, label, wrapped_at = 0]() mutable {
+        const int room = tk_.to_int(tk_.call("winfo", "width", label));
         if (room <= 1 || room == wrapped_at) return;
         wrapped_at = room;
         // Tk may let a wrapped line run a pixel or two past the wrap length.
         for (int wrap = room; wrap > 1;) {
-            tk_.call(hint, "configure", "-wraplength", wrap);
-            const int over = tk_.to_int(tk_.call("winfo", "reqwidth", hint)) - room;
+            tk_.call(label, "configure", "-wraplength", wrap);
+            const int over = tk_.to_int(tk_.call("winfo", "reqwidth", label)) - room;
             if (over <= 0) break;
             wrap -= over;
         }
     });
+}
 
+void ComparePage::build_table(const std::string& frame) {
+    using tk::child;
+    auto& t = tk_;
     std::vector<std::string> ids;
     for (const auto& column : COLUMNS) ids.push_back(column.id);
     tree_ = t.text("ttk::treeview", child(frame, "tree"), "-columns", ids, "-show", "headings",
@@ -114,7 +136,11 @@ void ComparePage::build_compare(const std::string& frame) {
                "-stretch", column.stretch);
     }
     bindings_.emplace_back(t, tree_, "<<TreeviewSelect>>", [this] { selection(); });
+}
 
+void ComparePage::build_edit_row(const std::string& frame) {
+    using tk::child;
+    auto& t = tk_;
     const std::string edit = t.text("ttk::frame", child(frame, "edit"));
     t.call("pack", edit, "-fill", "x", "-pady", 6);
     auto& edit_row = *rows_.emplace_back(std::make_unique<tk::FlowRow>(t, edit));
@@ -132,22 +158,23 @@ void ComparePage::build_compare(const std::string& frame) {
                    7, 7}});
     edit_row.add({{t.text("ttk::button", child(edit, "clear"), "-text", "Clear overrides",
                           "-command", command([this] { clear_overrides(); }))}});
+}
 
+void ComparePage::build_panel(const std::string& frame) {
+    using tk::child;
+    auto& t = tk_;
     t.call("pack",
            t.text("ttk::label", child(frame, "note"), "-text",
                   "Full-fleece and shorn Suffolk are different source bodies; differences do not "
                   "isolate wool.",
                   "-style", "Muted.TLabel"),
            "-anchor", "w");
-
     canvas_ = t.text("canvas", child(frame, "panel"), "-highlightthickness", 0, "-height", 240);
     t.call("pack", canvas_, "-fill", "both", "-expand", 1);
     bindings_.emplace_back(t, canvas_, "<Configure>", [this] {
         fit_rows();
         queue_compare_draw();
     });
-    frame_ = frame;
-    bindings_.emplace_back(t, frame, "<Configure>", [this] { fit_rows(); });
 }
 
 int ComparePage::measure(const std::string& font, const std::string& text) {

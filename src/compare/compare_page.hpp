@@ -96,6 +96,16 @@ class ComparePage {
     std::size_t panel_images() const { return placed_; }
 
   private:
+    // The parts of build_compare, top to bottom.
+    void build_top_row(const std::string& frame);
+    void build_reference_row(const std::string& frame);
+    /// Keeps `label` wrapped within the width it is given.
+    void wrap_in_room(const std::string& label);
+    void build_table(const std::string& frame);
+    void build_edit_row(const std::string& frame);
+    /// The note under the edit row and the silhouette canvas.
+    void build_panel(const std::string& frame);
+
     std::vector<std::string> selected_ids();
     /// Text width in pixels of `text` in `font`.
     int measure(const std::string& font, const std::string& text);

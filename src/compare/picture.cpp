@@ -9,15 +9,13 @@ namespace compare {
 
 namespace {
 
-struct Rgb {
-    std::uint8_t r, g, b;
-};
+using imaging::Rgb;
 
 // "#rrggbb" as the palette holds it.
 Rgb parse_colour(const std::string& text) {
     const auto rgb = imaging::parse_hex_colour(text);
     if (!rgb) throw std::invalid_argument("Not a colour: " + text);
-    return {(*rgb)[0], (*rgb)[1], (*rgb)[2]};
+    return *rgb;
 }
 
 // The mask's grey levels as the opacity of a picture in `colour`.

@@ -1,7 +1,7 @@
 #pragma once
-// "#rrggbb" colour texts, as the themes and palettes write them.
+// Colours as the pictures hold them, and the "#rrggbb" texts the themes and
+// palettes write them in.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -9,24 +9,31 @@
 
 namespace imaging {
 
-/// The channels of "#rrggbb" (either case of hex digit), or nothing for any other text;
+/// An RGB colour, each channel 0..255 as the 8-bit images store it.
+struct Rgb {
+    std::uint8_t r = 0, g = 0, b = 0;
+    bool operator==(const Rgb&) const = default;
+};
+
+/// The colour of "#rrggbb" (either case of hex digit), or nothing for any other text;
 /// callers word their own error.
-inline std::optional<std::array<std::uint8_t, 3>> parse_hex_colour(std::string_view text) {
+inline std::optional<Rgb> parse_hex_colour(std::string_view text) {
     const auto digit = [](char c) {
         if (c >= '0' && c <= '9') return c - '0';
         if (c >= 'a' && c <= 'f') return c - 'a' + 10;
         if (c >= 'A' && c <= 'F') return c - 'A' + 10;
         return -1;
     };
-    if (text.size() != 7 || text[0] != '#') return std::nullopt;
-    std::array<std::uint8_t, 3> rgb{};
-    for (std::size_t k = 0; k < 3; ++k) {
-        const int hi = digit(text[1 + 2 * k]);
-        const int lo = digit(text[2 + 2 * k]);
+    const auto channel = [&](std::size_t at) -> std::optional<std::uint8_t> {
+        const int hi = digit(text[at]);
+        const int lo = digit(text[at + 1]);
         if (hi < 0 || lo < 0) return std::nullopt;
-        rgb[k] = static_cast<std::uint8_t>(hi * 16 + lo);
-    }
-    return rgb;
+        return static_cast<std::uint8_t>(hi * 16 + lo);
+    };
+    if (text.size() != 7 || text[0] != '#') return std::nullopt;
+    const auto r = channel(1), g = channel(3), b = channel(5);
+    if (!r || !g || !b) return std::nullopt;
+    return Rgb{*r, *g, *b};
 }
 
 }  // namespace imaging

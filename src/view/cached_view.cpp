@@ -1,7 +1,6 @@
 #include "view/cached_view.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -15,7 +14,7 @@ namespace view {
 
 namespace {
 
-using Rgb = std::array<std::uint8_t, 3>;
+using imaging::Rgb;
 
 constexpr Rgb dark_background{19, 26, 33};
 constexpr Rgb light_background{240, 242, 245};
@@ -24,7 +23,7 @@ constexpr Rgb light_background{240, 242, 245};
 
 std::string picture_background(bool dark) {
     const Rgb& c = dark ? dark_background : light_background;
-    return fmt::format("#{:02x}{:02x}{:02x}", c[0], c[1], c[2]);
+    return fmt::format("#{:02x}{:02x}{:02x}", c.r, c.g, c.b);
 }
 
 namespace {
@@ -73,6 +72,7 @@ int floor_half(int difference) {
 // Paints `colour` through `mask` onto `image` with the mask's top-left at (x0, y0).
 void paint_through(imaging::Image& image, const imaging::Image& mask, int x0, int y0,
                    const Rgb& colour) {
+    const std::uint8_t ink[3] = {colour.r, colour.g, colour.b};
     for (int y = 0; y < mask.height; ++y) {
         const std::uint8_t* m = mask.row(y);
         std::uint8_t* p = image.row(y0 + y) + static_cast<std::size_t>(x0) * 3;
@@ -80,7 +80,7 @@ void paint_through(imaging::Image& image, const imaging::Image& mask, int x0, in
             const unsigned a = m[x];
             if (a == 0) continue;
             for (int k = 0; k < 3; ++k) {
-                p[k] = static_cast<std::uint8_t>((colour[k] * a + p[k] * (255 - a) + 127) / 255);
+                p[k] = static_cast<std::uint8_t>((ink[k] * a + p[k] * (255 - a) + 127) / 255);
             }
         }
     }
@@ -126,7 +126,8 @@ CachedView cached_view(const analysis_core::Core& core, MaskCache& masks,
     CachedView view{imaging::Image(w, h, 3), mpp};
     // The background: one row filled, then copied down.
     std::uint8_t* first = view.image.row(0);
-    for (int x = 0; x < w; ++x) std::copy(bg.begin(), bg.end(), first + std::size_t(x) * 3);
+    const std::uint8_t fill[3] = {bg.r, bg.g, bg.b};
+    for (int x = 0; x < w; ++x) std::copy(fill, fill + 3, first + std::size_t(x) * 3);
     for (int y = 1; y < h; ++y) std::copy_n(first, std::size_t(w) * 3, view.image.row(y));
     if (shown.x1 > shown.x0 && shown.y1 > shown.y0) {
         const imaging::Image mask =

@@ -12,16 +12,17 @@ namespace sample_data {
 namespace {
 
 // Coat colours.
-constexpr Rgb HOLSTEIN_BLACK{28, 27, 30}, HOLSTEIN_WHITE{238, 236, 230};
-constexpr Rgb HEREFORD_RED{138, 56, 30}, HEREFORD_WHITE{236, 230, 218};
-constexpr Rgb BAY{122, 64, 32}, BAY_POINTS{32, 26, 22};
-constexpr Rgb DONKEY_GREY{132, 126, 118}, DONKEY_PALE{212, 206, 196}, DONKEY_DARK{66, 58, 52};
-constexpr Rgb PIG_PINK{236, 184, 168}, PIG_SNOUT{214, 138, 128};
-constexpr Rgb FLEECE{224, 213, 186}, SHEEP_FACE{40, 35, 33}, SHORN{226, 210, 186};
-constexpr Rgb GOAT{112, 96, 80}, GOAT_DARK{50, 42, 36};
-constexpr Rgb ALPACA{236, 226, 204}, ALPACA_LOCKS{218, 204, 176};
-constexpr Rgb HOOF{48, 42, 40}, EYE{18, 14, 12}, HORN{206, 194, 160}, UDDER{232, 172, 160};
-constexpr Rgb BRONZE{64, 46, 32}, BRONZE_SHEEN{124, 104, 62}, TURKEY_RED{196, 40, 42},
+constexpr PaintColour HOLSTEIN_BLACK{28, 27, 30}, HOLSTEIN_WHITE{238, 236, 230};
+constexpr PaintColour HEREFORD_RED{138, 56, 30}, HEREFORD_WHITE{236, 230, 218};
+constexpr PaintColour BAY{122, 64, 32}, BAY_POINTS{32, 26, 22};
+constexpr PaintColour DONKEY_GREY{132, 126, 118}, DONKEY_PALE{212, 206, 196},
+    DONKEY_DARK{66, 58, 52};
+constexpr PaintColour PIG_PINK{236, 184, 168}, PIG_SNOUT{214, 138, 128};
+constexpr PaintColour FLEECE{224, 213, 186}, SHEEP_FACE{40, 35, 33}, SHORN{226, 210, 186};
+constexpr PaintColour GOAT{112, 96, 80}, GOAT_DARK{50, 42, 36};
+constexpr PaintColour ALPACA{236, 226, 204}, ALPACA_LOCKS{218, 204, 176};
+constexpr PaintColour HOOF{48, 42, 40}, EYE{18, 14, 12}, HORN{206, 194, 160}, UDDER{232, 172, 160};
+constexpr PaintColour BRONZE{64, 46, 32}, BRONZE_SHEEN{124, 104, 62}, TURKEY_RED{196, 40, 42},
     TURKEY_BLUE{128, 156, 206}, BEAK{196, 176, 140}, TURKEY_LEGS{196, 120, 110};
 
 struct Paints {

@@ -34,7 +34,7 @@ double clamp01(double x) {
     return std::clamp(x, 0.0, 1.0);
 }
 
-Rgb scaled(Rgb c, double s) {
+PaintColour scaled(PaintColour c, double s) {
     return {c.r * s, c.g * s, c.b * s};
 }
 
@@ -46,7 +46,7 @@ double u_distance(double u, double centre) {
 
 }  // namespace
 
-Rgb mix(Rgb a, Rgb b, double t) {
+PaintColour mix(PaintColour a, PaintColour b, double t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
 
@@ -60,14 +60,14 @@ double fractal_noise(double u, double v, int period, unsigned seed, int octaves)
     return sum / total;
 }
 
-Painter plain(Rgb colour, double grain, unsigned seed) {
+Painter plain(PaintColour colour, double grain, unsigned seed) {
     return [=](double u, double v) {
         double n = fractal_noise(u, v, 24, seed, 3) - 0.5;
         return scaled(colour, 1.0 + 2 * grain * n);
     };
 }
 
-Painter patches(Rgb base, Rgb patch, double share, int cells, unsigned seed) {
+Painter patches(PaintColour base, PaintColour patch, double share, int cells, unsigned seed) {
     Painter grain_base = plain(base, 0.04, seed + 1), grain_patch = plain(patch, 0.08, seed + 2);
     return [=](double u, double v) {
         double n = fractal_noise(u, v, cells, seed, 4);
@@ -107,7 +107,7 @@ Painter tip(Painter a, Painter b, double from, double soft) {
     };
 }
 
-Painter feathers(Rgb dark, Rgb sheen, int rows, unsigned seed) {
+Painter feathers(PaintColour dark, PaintColour sheen, int rows, unsigned seed) {
     return [=](double u, double v) {
         double jitter = 0.3 * fractal_noise(u, v, 16, seed, 2);
         double f = v * rows + jitter;
@@ -118,7 +118,7 @@ Painter feathers(Rgb dark, Rgb sheen, int rows, unsigned seed) {
     };
 }
 
-Painter wool(Rgb base, double shadow, unsigned seed) {
+Painter wool(PaintColour base, double shadow, unsigned seed) {
     return [=](double u, double v) {
         double n = fractal_noise(u, v, 40, seed, 3);
         double curl = std::sin(n * 18.0);
@@ -146,7 +146,7 @@ imaging::Image paint(int width, int height, const Painter& painter) {
         std::uint8_t* row = image.row(y);
         double v = 1.0 - (y + 0.5) / height;
         for (int x = 0; x < width; ++x) {
-            Rgb c = painter((x + 0.5) / width, v);
+            PaintColour c = painter((x + 0.5) / width, v);
             row[3 * x + 0] = static_cast<std::uint8_t>(std::lround(std::clamp(c.r, 0.0, 255.0)));
             row[3 * x + 1] = static_cast<std::uint8_t>(std::lround(std::clamp(c.g, 0.0, 255.0)));
             row[3 * x + 2] = static_cast<std::uint8_t>(std::lround(std::clamp(c.b, 0.0, 255.0)));

@@ -9,13 +9,15 @@
 
 namespace sample_data {
 
-struct Rgb {
+/// A colour while it is painted: channels on the 0..255 scale kept as doubles, so
+/// that mixes and shading round once, when a texel is written.
+struct PaintColour {
     double r = 0, g = 0, b = 0;
 };
-Rgb mix(Rgb a, Rgb b, double t);
+PaintColour mix(PaintColour a, PaintColour b, double t);
 
 /// Colour of texture point (u, v); v = 0 is the bottom row of the picture.
-using Painter = std::function<Rgb(double u, double v)>;
+using Painter = std::function<PaintColour(double u, double v)>;
 /// Grey value 0..1 of texture point (u, v).
 using GreyPainter = std::function<double(double u, double v)>;
 
@@ -24,9 +26,9 @@ using GreyPainter = std::function<double(double u, double v)>;
 double fractal_noise(double u, double v, int period, unsigned seed, int octaves = 4);
 
 /// A plain coat: the colour with a fine grain of +-`grain`.
-Painter plain(Rgb colour, double grain = 0.06, unsigned seed = 1);
+Painter plain(PaintColour colour, double grain = 0.06, unsigned seed = 1);
 /// Two colours in irregular patches; `share` of the area takes `patch`.
-Painter patches(Rgb base, Rgb patch, double share, int cells, unsigned seed);
+Painter patches(PaintColour base, PaintColour patch, double share, int cells, unsigned seed);
 /// `lower` below v = `split` (socks and points of the legs), `upper` above.
 Painter socks(Painter upper, Painter lower, double split);
 /// The underside of a tube (u near 0.75) in `belly`, blending over `width` of u.
@@ -36,9 +38,9 @@ Painter top_stripe(Painter base, Painter stripe, double width, double v0 = 0, do
 /// `b` from v = `from` on (the muzzle end of a head), blended over `soft`.
 Painter tip(Painter a, Painter b, double from, double soft = 0.05);
 /// Feather rows: dark bars across v with a sheen.
-Painter feathers(Rgb dark, Rgb sheen, int rows, unsigned seed);
+Painter feathers(PaintColour dark, PaintColour sheen, int rows, unsigned seed);
 /// Curly wool: a pale base with shadowed curls.
-Painter wool(Rgb base, double shadow, unsigned seed);
+Painter wool(PaintColour base, double shadow, unsigned seed);
 
 /// Strands running along v for hair and fur cards: 1 on a strand, 0 between, the
 /// strands thinning toward the tip (v = 0).

@@ -1,6 +1,7 @@
 #include "charts/chart_image/primitives.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "analysis_core/errors.hpp"
@@ -11,7 +12,7 @@ namespace chart_image {
 Rgb parse_color(std::string_view text) {
     const auto rgb = imaging::parse_hex_colour(text);
     if (!rgb) throw analysis_core::ValueError("Unknown colour: \"" + std::string(text) + "\"");
-    return {(*rgb)[0], (*rgb)[1], (*rgb)[2]};
+    return *rgb;
 }
 
 Rgb series_color(std::size_t i) {
@@ -23,7 +24,7 @@ Rgb blend(std::string_view color, std::string_view base, double alpha) {
     const Rgb b = parse_color(base);
     // nearbyint rounds in the default mode: to nearest, ties to even.
     auto mix = [alpha](int cv, int bv) {
-        return static_cast<int>(std::nearbyint(cv * alpha + bv * (1 - alpha)));
+        return static_cast<std::uint8_t>(std::nearbyint(cv * alpha + bv * (1 - alpha)));
     };
     return {mix(c.r, b.r), mix(c.g, b.g), mix(c.b, b.b)};
 }

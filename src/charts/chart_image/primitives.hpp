@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "imaging/colour.hpp"
+
 namespace chart_image {
 
 /// The series colour cycle: series i is drawn in COLORS[i % COLORS.size()].
@@ -13,12 +15,7 @@ inline constexpr std::array<std::string_view, 11> COLORS = {
     "#b57265", "#8d96d8", "#77a45d", "#d777a4", "#a09a88"};
 
 /// An RGB colour, each channel 0..255.
-struct Rgb {
-    int r = 0;
-    int g = 0;
-    int b = 0;
-    bool operator==(const Rgb&) const = default;
-};
+using imaging::Rgb;
 
 /// Reads "#rrggbb"; anything else is a ValueError naming the text.
 Rgb parse_color(std::string_view text);

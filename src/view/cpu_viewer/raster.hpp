@@ -6,14 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "imaging/colour.hpp"
 #include "view/cpu_viewer/mesh.hpp"
 
 namespace cpu_viewer {
 
-struct Rgb {
-    std::uint8_t r = 0, g = 0, b = 0;
-    bool operator==(const Rgb&) const = default;
-};
+using imaging::Rgb;
 
 enum class Mode { Silhouette, Shaded, Textured, Wireframe };
 /// "Silhouette", "Wireframe", "Textured model"; every other text draws the shaded model.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "threads/pool.hpp"
@@ -108,6 +109,112 @@ struct BoxedFace {
     Box box;
 };
 
+/// Writes face `g` with its box to out[kept] and returns how many faces are kept
+/// once it is: kept + 1 when its box holds a pixel of rows [y_lo, y_hi), else kept
+/// (the next face overwrites it).
+[[gnu::always_inline]] inline std::size_t keep_meeting(const Vec3f* v, const Face& g, int w, int h,
+                                                       int y_lo, int y_hi, BoxedFace* out,
+                                                       std::size_t kept) {
+    const Box box = box_of(v[g[0]], v[g[1]], v[g[2]], w, h);
+    out[kept] = {g, box};
+    return kept + box.meets(y_lo, y_hi);
+}
+
+#if QV_SIMD
+/// The box test of four faces at a time, in SSE2 lanes.
+namespace lanes {
+
+/// ⌈x⌉ and ⌊x⌋ of values well inside the int range, as floats.
+[[gnu::always_inline]] inline __m128 ceil4(__m128 x) {
+    const __m128 t = _mm_cvtepi32_ps(_mm_cvttps_epi32(x));
+    return _mm_add_ps(t, _mm_and_ps(_mm_cmpgt_ps(x, t), _mm_set1_ps(1.0f)));
+}
+[[gnu::always_inline]] inline __m128 floor4(__m128 x) {
+    const __m128 t = _mm_cvtepi32_ps(_mm_cvttps_epi32(x));
+    return _mm_sub_ps(t, _mm_and_ps(_mm_cmplt_ps(x, t), _mm_set1_ps(1.0f)));
+}
+
+/// The boxes of four faces along one axis: the narrowed box [lo, hi] clipped to
+/// [0, size − 1], `on` set in the lanes whose face is on the image (not in those
+/// with NaN limits), and `wide` marking, one bit a lane, the lanes whose reach is
+/// half a pixel or more, left to the one-face path.
+struct AxisBoxes {
+    __m128 lo, hi, on;
+    int wide;
+};
+
+/// The boxes along one axis of the faces whose corners' coordinates on that axis
+/// are a, b and c, on an image `size` pixels long: box_of's arithmetic in lanes.
+[[gnu::always_inline]] inline AxisBoxes axis_boxes(__m128 a, __m128 b, __m128 c, __m128 size) {
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 mn = _mm_min_ps(a, _mm_min_ps(b, c));
+    const __m128 mx = _mm_max_ps(a, _mm_max_ps(b, c));
+    // NaN in the range gives the clamp's own limit (SSE min/max return the second
+    // operand when either is NaN).
+    const __m128 r = _mm_min_ps(
+        _mm_add_ps(_mm_mul_ps(_mm_set1_ps(REACH), _mm_sub_ps(mx, mn)), _mm_set1_ps(SLACK)),
+        _mm_add_ps(size, _mm_set1_ps(4.0f)));
+    const __m128 minus_two = _mm_set1_ps(-2.0f), two = _mm_set1_ps(2.0f);
+    const __m128 l = _mm_min_ps(_mm_max_ps(mn, minus_two), _mm_add_ps(size, two));
+    const __m128 u = _mm_max_ps(_mm_min_ps(mx, _mm_add_ps(size, two)), minus_two);
+    AxisBoxes boxes;
+    boxes.lo = _mm_max_ps(ceil4(_mm_sub_ps(_mm_sub_ps(l, half), r)), _mm_setzero_ps());
+    boxes.hi =
+        _mm_min_ps(floor4(_mm_add_ps(_mm_sub_ps(u, half), r)), _mm_sub_ps(size, _mm_set1_ps(1.0f)));
+    boxes.wide = _mm_movemask_ps(_mm_cmpge_ps(r, half));
+    boxes.on = _mm_and_ps(_mm_cmpgt_ps(mx, _mm_set1_ps(-1.0f)), _mm_cmplt_ps(mn, size));
+    return boxes;
+}
+
+/// Corner k of the four faces f[0, 4): (x, y) pairs loaded whole, then transposed.
+[[gnu::always_inline]] inline void corner(const Vec3f* v, const Face* f, int k, __m128& x,
+                                          __m128& y) {
+    const auto xy = [&](int j) {
+        return _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(v[f[j][k]].data()));
+    };
+    const __m128 lo = _mm_unpacklo_ps(xy(0), xy(1));  // x0 x1 y0 y1
+    const __m128 hi = _mm_unpacklo_ps(xy(2), xy(3));  // x2 x3 y2 y3
+    x = _mm_movelh_ps(lo, hi);
+    y = _mm_movehl_ps(hi, lo);
+}
+
+/// keep_meeting for the four faces f[0, 4), in order.
+[[gnu::always_inline]] inline std::size_t keep_four_meeting(const Vec3f* v, const Face* f, int w,
+                                                            int h, int y_lo, int y_hi,
+                                                            BoxedFace* out, std::size_t kept) {
+    __m128 ax, ay, bx, by, cx, cy;
+    corner(v, f, 0, ax, ay);
+    corner(v, f, 1, bx, by);
+    corner(v, f, 2, cx, cy);
+    const AxisBoxes x = axis_boxes(ax, bx, cx, _mm_set1_ps(float(w)));
+    const AxisBoxes y = axis_boxes(ay, by, cy, _mm_set1_ps(float(h)));
+    const __m128 band_lo = _mm_set1_ps(float(y_lo)), band_hi = _mm_set1_ps(float(y_hi - 1));
+    const __m128 meets =
+        _mm_and_ps(_mm_and_ps(x.on, y.on),
+                   _mm_and_ps(_mm_cmple_ps(x.lo, x.hi),
+                              _mm_cmple_ps(_mm_max_ps(y.lo, band_lo), _mm_min_ps(y.hi, band_hi))));
+    const int keep = _mm_movemask_ps(meets);
+    const int wide = x.wide | y.wide;
+    if (keep == 0 && wide == 0) return kept;
+    alignas(16) std::int32_t bx0[4], bx1[4], by0[4], by1[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(bx0), _mm_cvttps_epi32(x.lo));
+    _mm_store_si128(reinterpret_cast<__m128i*>(bx1), _mm_cvttps_epi32(x.hi));
+    _mm_store_si128(reinterpret_cast<__m128i*>(by0), _mm_cvttps_epi32(y.lo));
+    _mm_store_si128(reinterpret_cast<__m128i*>(by1), _mm_cvttps_epi32(y.hi));
+    for (int k = 0; k < 4; ++k) {
+        if (wide >> k & 1) [[unlikely]] {
+            kept = keep_meeting(v, f[k], w, h, y_lo, y_hi, out, kept);
+            continue;
+        }
+        out[kept] = {f[k], {bx0[k], bx1[k], by0[k], by1[k]}};
+        kept += keep >> k & 1;
+    }
+    return kept;
+}
+
+}  // namespace lanes
+#endif
+
 /// Writes to `out`, in order, each face of faces[0, n) whose box (as `box_of` gives it)
 /// holds a pixel of rows [y_lo, y_hi), and returns how many it wrote. `out` must hold
 /// n + 3 entries: writes run up to three places past the last face kept.
@@ -121,91 +228,10 @@ inline std::size_t boxes_meeting(const Vec3f* v, const Face* faces, std::size_t 
     std::size_t kept = 0;
     std::size_t i = 0;
 #if QV_SIMD
-    const __m128 fw = _mm_set1_ps(float(w)), fh = _mm_set1_ps(float(h));
-    const __m128 minus_one = _mm_set1_ps(-1.0f), minus_two = _mm_set1_ps(-2.0f);
-    const __m128 half = _mm_set1_ps(0.5f), zero = _mm_setzero_ps();
-    const __m128 reach = _mm_set1_ps(REACH), slack = _mm_set1_ps(SLACK);
-    const __m128 two = _mm_set1_ps(2.0f), four = _mm_set1_ps(4.0f), one = _mm_set1_ps(1.0f);
-    const __m128 band_lo = _mm_set1_ps(float(y_lo)), band_hi = _mm_set1_ps(float(y_hi - 1));
-    // ⌈x⌉ and ⌊x⌋ of values well inside the int range, as floats.
-    const auto ceil4 = [](__m128 x) {
-        const __m128 t = _mm_cvtepi32_ps(_mm_cvttps_epi32(x));
-        return _mm_add_ps(t, _mm_and_ps(_mm_cmpgt_ps(x, t), _mm_set1_ps(1.0f)));
-    };
-    const auto floor4 = [](__m128 x) {
-        const __m128 t = _mm_cvtepi32_ps(_mm_cvttps_epi32(x));
-        return _mm_sub_ps(t, _mm_and_ps(_mm_cmplt_ps(x, t), _mm_set1_ps(1.0f)));
-    };
-    // One axis: the narrowed box [lo, hi] of the lanes, clipped to [0, size − 1]; `wide`
-    // marks lanes whose reach is half a pixel or more, left to the scalar path.
-    const auto axis = [&](__m128 a, __m128 b, __m128 c, __m128 size, __m128& lo, __m128& hi,
-                          int& wide) {
-        const __m128 mn = _mm_min_ps(a, _mm_min_ps(b, c));
-        const __m128 mx = _mm_max_ps(a, _mm_max_ps(b, c));
-        // NaN in the range gives the clamp's own limit (SSE min/max return the second
-        // operand when either is NaN).
-        const __m128 r = _mm_min_ps(_mm_add_ps(_mm_mul_ps(reach, _mm_sub_ps(mx, mn)), slack),
-                                    _mm_add_ps(size, four));
-        const __m128 l = _mm_min_ps(_mm_max_ps(mn, minus_two), _mm_add_ps(size, two));
-        const __m128 u = _mm_max_ps(_mm_min_ps(mx, _mm_add_ps(size, two)), minus_two);
-        lo = _mm_max_ps(ceil4(_mm_sub_ps(_mm_sub_ps(l, half), r)), zero);
-        hi = _mm_min_ps(floor4(_mm_add_ps(_mm_sub_ps(u, half), r)), _mm_sub_ps(size, one));
-        wide = _mm_movemask_ps(_mm_cmpge_ps(r, half));
-        // Lanes off the image (or with NaN limits) are marked empty.
-        return _mm_and_ps(_mm_cmpgt_ps(mx, minus_one), _mm_cmplt_ps(mn, size));
-    };
-    for (; i + 4 <= n; i += 4) {
-        const Face* f = faces + i;
-        // Corner k of the four faces: (x, y) pairs loaded whole, then transposed.
-        const auto corner = [&](int k, __m128& x, __m128& y) {
-            const auto xy = [&](int j) {
-                return _mm_loadl_pi(_mm_setzero_ps(),
-                                    reinterpret_cast<const __m64*>(v[f[j][k]].data()));
-            };
-            const __m128 lo = _mm_unpacklo_ps(xy(0), xy(1));  // x0 x1 y0 y1
-            const __m128 hi = _mm_unpacklo_ps(xy(2), xy(3));  // x2 x3 y2 y3
-            x = _mm_movelh_ps(lo, hi);
-            y = _mm_movehl_ps(hi, lo);
-        };
-        __m128 ax, ay, bx, by, cx, cy;
-        corner(0, ax, ay);
-        corner(1, bx, by);
-        corner(2, cx, cy);
-        __m128 x0, x1, y0, y1;
-        int wide_x, wide_y;
-        const __m128 on_x = axis(ax, bx, cx, fw, x0, x1, wide_x);
-        const __m128 on_y = axis(ay, by, cy, fh, y0, y1, wide_y);
-        const __m128 meets =
-            _mm_and_ps(_mm_and_ps(on_x, on_y),
-                       _mm_and_ps(_mm_cmple_ps(x0, x1),
-                                  _mm_cmple_ps(_mm_max_ps(y0, band_lo), _mm_min_ps(y1, band_hi))));
-        const int keep = _mm_movemask_ps(meets);
-        const int wide = wide_x | wide_y;
-        if (keep == 0 && wide == 0) continue;
-        alignas(16) std::int32_t bx0[4], bx1[4], by0[4], by1[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(bx0), _mm_cvttps_epi32(x0));
-        _mm_store_si128(reinterpret_cast<__m128i*>(bx1), _mm_cvttps_epi32(x1));
-        _mm_store_si128(reinterpret_cast<__m128i*>(by0), _mm_cvttps_epi32(y0));
-        _mm_store_si128(reinterpret_cast<__m128i*>(by1), _mm_cvttps_epi32(y1));
-        for (int k = 0; k < 4; ++k) {
-            if (wide >> k & 1) [[unlikely]] {
-                const Face& g = f[k];
-                const Box box = box_of(v[g[0]], v[g[1]], v[g[2]], w, h);
-                out[kept] = {g, box};
-                kept += box.meets(y_lo, y_hi);
-                continue;
-            }
-            out[kept] = {f[k], {bx0[k], bx1[k], by0[k], by1[k]}};
-            kept += keep >> k & 1;
-        }
-    }
+    for (; i + 4 <= n; i += 4)
+        kept = lanes::keep_four_meeting(v, faces + i, w, h, y_lo, y_hi, out, kept);
 #endif
-    for (; i < n; ++i) {
-        const Face& g = faces[i];
-        const Box box = box_of(v[g[0]], v[g[1]], v[g[2]], w, h);
-        out[kept] = {g, box};
-        kept += box.meets(y_lo, y_hi);
-    }
+    for (; i < n; ++i) kept = keep_meeting(v, faces[i], w, h, y_lo, y_hi, out, kept);
     return kept;
 }
 
