@@ -9,7 +9,8 @@
 //
 //   explore/explore_page.hpp   class explore::ExplorePage   (owns view::ExploreView)
 //   compare/compare_page.hpp   class compare::ComparePage
-//   charts/graphs_page.hpp     class charts::GraphsPage     (reads the Compare page)
+//   charts/graphs_page.hpp     class charts::GraphsPage     (reads the Compare page
+//                                                          through sources App makes)
 //
 // Each has a build call for its frame, a redraw for each recalculation while it is
 // on show, `theme()` for a new palette and `close()` to stop its timers; App calls
