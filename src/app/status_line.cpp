@@ -1,10 +1,9 @@
 // The footer's status line: always the same number of lines high, whatever its
 // text, so that a new status never changes the size of the pages above it.
 #include <cstdio>
-#include <set>
 
 #include "app/frame.hpp"
-#include "tk/path.hpp"
+#include "tk/first_time.hpp"
 
 namespace app {
 
@@ -27,13 +26,11 @@ void Frame::ui_status_line(const std::string& path) {
              "-anchor", "w", "-justify", "left");
     status_line_ = std::make_unique<tk::FittedLabel>(
         tk_, path, tk::FittedLabel::Options{STATUS_LINES, true, true}, START_ROOM);
-    status_line_->on_shortened = [written =
-                                      std::set<std::string>()](const std::string& whole) mutable {
-        if (written.count(whole)) return;
-        if (written.size() >= MOST_WRITTEN) written.clear();
-        written.insert(whole);
-        std::fprintf(stderr, "quorvane: %s\n", whole.c_str());
-    };
+    status_line_->on_shortened =
+        [written = tk::FirstTime(MOST_WRITTEN)](const std::string& whole) mutable {
+            if (!written.first(whole)) return;
+            std::fprintf(stderr, "quorvane: %s\n", whole.c_str());
+        };
     status_->on_write([this] { status_line_->set_text(status_->str()); });
 }
 

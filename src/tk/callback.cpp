@@ -159,13 +159,6 @@ void Binding::unbind() noexcept {
     command_.reset();
 }
 
-namespace {
-
-// The distinct failure messages a timer handle remembers.
-constexpr std::size_t MOST_REMEMBERED = 32;
-
-}  // namespace
-
 After::~After() {
     cancel();
 }
@@ -183,10 +176,8 @@ void After::arm(int ms, std::function<void()> callback) {
                 try {
                     run();
                 } catch (const std::exception& error) {
-                    if (reported_.count(error.what())) return;
                     // Bounded: a timer whose message changes every round still reports.
-                    if (reported_.size() >= MOST_REMEMBERED) reported_.clear();
-                    reported_.insert(error.what());
+                    if (!reported_.first(error.what())) return;
                     throw;
                 }
             },

@@ -3,10 +3,10 @@
 // Each is owned by a move-only object; the command goes away with its owner.
 
 #include <functional>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "tk/first_time.hpp"
 #include "tk/interp.hpp"
 
 namespace tk {
@@ -106,7 +106,8 @@ class After {
     std::string id_;
     std::function<void()> callback_;
     Command command_;
-    std::set<std::string> reported_;
+    // The distinct failure messages a timer handle remembers.
+    FirstTime reported_{32};
 };
 
 }  // namespace tk
