@@ -148,16 +148,15 @@ void App::fit_window() {
         const char* option;
         int value;
     };
-    const Least least[] = {
+    std::vector<Least> least = {
         {explore.view, "-width", VIEW_LEAST_WIDTH},
         {explore.view, "-height", VIEW_LEAST_LINES * line},
         {explore.camera_text, "-wraplength", room},
         {tk::child(compare, "tree"), "-height", TABLE_LEAST_ROWS},
         {tk::child(compare, "panel"), "-height", 1},
         {tk::child(tk::child(compare, "ref"), "hint"), "-width", 1},
-        {frame_->graphs_page() + ".body.animals.list", "-height", LIST_LEAST_ROWS},
-        {".outer.footer.fixed", "-wraplength", 0},
-        {".outer.footer.note", "-wraplength", 0}};
+        {frame_->graphs_page() + ".body.animals.list", "-height", LIST_LEAST_ROWS}};
+    for (const auto& line : frame_->footer_lines()) least.push_back({line, "-wraplength", 0});
     compare_->natural_columns(true);
     std::vector<std::pair<const Least*, tk::Obj>> kept;
     for (const auto& item : least) {

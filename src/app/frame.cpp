@@ -98,28 +98,24 @@ void Frame::ui_footer(const std::string& outer) {
              std::vector<std::string>{"6", "0"});
     tk_.call("grid", "columnconfigure", footer, 0, "-weight", 1);
     status_ = std::make_unique<tk::StringVar>(tk_, "status", "Ready");
+    const std::string status = tk::child(footer, "status");
+    ui_status_line(status);
+    tk_.call("grid", status, "-row", 0, "-column", 0, "-sticky", "ew");
     const std::vector<std::pair<std::string, std::string>> lines{
-        {"status", ""},
         {"fixed",
          "Geometric projections • hypothetical drag coefficients • not CFD or measured animal "
          "drag"},
         {"note",
          "Forces scale with the square of the relative wind speed and with the assumed Cd."},
     };
-    for (std::size_t row = 0; row < lines.size(); ++row) {
-        const std::string path = tk::child(footer, lines[row].first);
-        if (row == 0)
-            ui_status_line(path);
-        else
-            tk_.call("ttk::label", path, "-text", lines[row].second, "-style", "Muted.TLabel");
-        tk_.call("grid", path, "-row", row, "-column", 0, "-sticky", row == 0 ? "ew" : "w");
-    }
     // The fixed lines take the column's width and wrap in it, so a narrow window
     // never cuts them behind the link.
-    for (const char* name : {"fixed", "note"}) {
-        const std::string path = tk::child(footer, name);
-        tk_.call("grid", "configure", path, "-sticky", "ew");
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string path = tk::child(footer, lines[i].first);
+        tk_.call("ttk::label", path, "-text", lines[i].second, "-style", "Muted.TLabel");
+        tk_.call("grid", path, "-row", i + 1, "-column", 0, "-sticky", "ew");
         handlers_.keep(tk::wrap_at_own_width(tk_, path));
+        footer_lines_.push_back(path);
     }
     book_link_ = tk::child(footer, "book");
     tk_.call("label", book_link_, "-text", "Book website", "-cursor", "hand2", "-borderwidth", 0,
@@ -130,19 +126,19 @@ void Frame::ui_footer(const std::string& outer) {
     // Where the footer is too narrow for the fixed lines beside the link, the link
     // keeps to the status line and the fixed lines take the whole width below it.
     const auto place_link = [this, footer] {
-        const auto text_width = [&](const char* name) {
-            return tk_.to_int(tk_.call("font", "measure", "TkDefaultFont",
-                                       tk_.call(tk::child(footer, name), "cget", "-text")));
-        };
-        const int need = std::max(text_width("fixed"), text_width("note")) +
-                         tk_.to_int(tk_.call("winfo", "reqwidth", book_link_));
+        int widest = 0;
+        for (const auto& path : footer_lines_)
+            widest =
+                std::max(widest, tk_.to_int(tk_.call("font", "measure", tk::label_font(tk_, path),
+                                                     tk_.call(path, "cget", "-text"))));
+        const int need = widest + tk_.to_int(tk_.call("winfo", "reqwidth", book_link_));
         const bool narrow = tk_.to_int(tk_.call("winfo", "width", footer)) < need;
         if ((tk_.text("grid", "info", book_link_).find("-rowspan 1") != std::string::npos) ==
             narrow)
             return;
         tk_.call("grid", "configure", book_link_, "-rowspan", narrow ? 1 : 3);
-        for (const char* name : {"fixed", "note"})
-            tk_.call("grid", "configure", tk::child(footer, name), "-columnspan", narrow ? 2 : 1);
+        for (const auto& path : footer_lines_)
+            tk_.call("grid", "configure", path, "-columnspan", narrow ? 2 : 1);
     };
     fit_status_line_to(footer, place_link);
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/deck.hpp"
 #include "tk/handlers.hpp"
@@ -65,6 +66,8 @@ class Frame final : public window::Chrome {
     const std::string& status_var() const { return status_->name(); }
     std::string status() const { return status_->str(); }
     const std::string& book_link() const { return book_link_; }
+    /// The footer's fixed lines below the status line, top first.
+    const std::vector<std::string>& footer_lines() const { return footer_lines_; }
 
   private:
     void ui_header(const std::string& outer);
@@ -87,6 +90,7 @@ class Frame final : public window::Chrome {
     std::unique_ptr<TabDeck> tabs_;
     std::string explore_, compare_, graphs_;
     std::string manual_button_, book_link_;
+    std::vector<std::string> footer_lines_;
 };
 
 }  // namespace app
