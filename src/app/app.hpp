@@ -78,7 +78,6 @@ class App final : public window::Recalc {
     Frame& chrome() { return *frame_; }
     explore::ExplorePage& explore() { return *explore_; }
     compare::ComparePage& compare() { return *compare_; }
-    charts::GraphsPage& graphs() { return *graphs_; }
 
     // Operations of the window's lifecycle.
     void export_json();

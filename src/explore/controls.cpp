@@ -2,7 +2,6 @@
 // advanced panels, the angle slider and the results box.
 #include <algorithm>
 
-#include "analysis_core/core.hpp"
 #include "explore/explore_page.hpp"
 #include "tk/path.hpp"
 

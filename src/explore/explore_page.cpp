@@ -46,12 +46,8 @@ void ExplorePage::show_angle(double typed) {
     if (angle_position() != typed) angle_position_->set(tk::Obj(tk::to_obj(typed)));
 }
 
-std::string ExplorePage::format_result(const analysis_core::Result& result) const {
-    return explore::format_result(result, inputs_.v("units"), inputs_.flag("sensitivity"));
-}
-
 void ExplorePage::show_result(const analysis_core::Result& result) {
-    result_label_->set_text(format_result(result));
+    result_label_->set_text(format_result(result, inputs_.v("units"), inputs_.flag("sensitivity")));
 }
 
 void ExplorePage::show_unavailable() {

@@ -38,7 +38,6 @@ class ExplorePage {
     void show_result(const analysis_core::Result& result);
     /// The results box when the inputs give no result.
     void show_unavailable();
-    std::string format_result(const analysis_core::Result& result) const;
 
     /// The motion check button: the motion panel shows, and the slider is off, while it is on.
     void motion_toggle();

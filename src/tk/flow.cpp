@@ -101,7 +101,6 @@ void FlowRow::layout() {
         height += tallest;
     }
     height += LINE_GAP * static_cast<int>(lines.size() - 1);
-    lines_ = static_cast<int>(lines.size());
     if (tk_.to_int(tk_.call(row_, "cget", "-width")) != natural ||
         tk_.to_int(tk_.call(row_, "cget", "-height")) != height)
         tk_.call(row_, "configure", "-width", natural, "-height", height);

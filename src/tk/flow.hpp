@@ -37,9 +37,6 @@ class FlowRow {
     void add(std::vector<FlowItem> group, bool right = false);
     /// Places the widgets for the row's present width.
     void layout();
-    /// The lines of the last layout.
-    int lines() const { return lines_; }
-    const std::string& path() const { return row_; }
 
     /// Lays out every row of `tk` at once, so that their requests are up to date
     /// before a window measures its need (a font change reaches a row only with
@@ -55,7 +52,6 @@ class FlowRow {
     std::string row_;
     std::vector<Group> groups_;
     std::vector<Binding> bindings_;
-    int lines_ = 1;
     bool busy_ = false;
 };
 
