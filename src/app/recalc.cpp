@@ -13,7 +13,7 @@ void App::schedule() {
 }
 
 void App::tab_changed() {
-    tab_history_.emplace_back(frame_->index(frame_->select()), std::chrono::steady_clock::now());
+    tab_history_.emplace_back(frame_->shown_page(), std::chrono::steady_clock::now());
     if (tab_history_.size() > 32) tab_history_.erase(tab_history_.begin());
     schedule();
 }
@@ -37,8 +37,7 @@ void App::update() {
             const double elapsed =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             try {
-                if (auto message =
-                        slow_run_message(app.frame_->index(app.frame_->select()), elapsed))
+                if (auto message = slow_run_message(app.frame_->shown_page(), elapsed))
                     app.log_timing(*message);
             } catch (...) {
                 // The window is gone: nothing to log against.
@@ -77,7 +76,7 @@ void App::recalculate() {
         frame_->set_status(READY);
         explore_->view().draw_compass();
     }
-    const int page = frame_->index(frame_->select());
+    const int page = frame_->shown_page();
     if (page == 0) {
         try {
             explore_->view().draw_view();

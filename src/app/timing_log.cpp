@@ -81,8 +81,7 @@ void App::heartbeat() {
     const double delay = std::chrono::duration<double>(now - last_tick_).count();
     if (delay > 1.0) {
         try {
-            if (auto message = heartbeat_message(delay, frame_->index(frame_->select())))
-                log_timing(*message);
+            if (auto message = heartbeat_message(delay, frame_->shown_page())) log_timing(*message);
         } catch (const std::exception&) {
             // The page deck is gone (the window is closing): nothing to report against.
         }

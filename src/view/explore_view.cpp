@@ -207,7 +207,7 @@ void ExploreView::poll_render() {
             render_image_ = CachedView{std::move(picture), *reply->mpp};
             render_note_ = reply->note;
         }
-        if (recalc_.result() && chrome_.index(chrome_.select()) == 0) draw_view();
+        if (recalc_.result() && chrome_.shown_page() == 0) draw_view();
     }
     arm_poll();
 }

@@ -62,6 +62,8 @@ class Chrome {
     virtual std::string select(const std::string& page) = 0;
     /// The page index (0 Explore, 1 Compare, 2 Graphs) of a page path name.
     virtual int index(const std::string& page) const = 0;
+    /// The page index of the page on show.
+    int shown_page() { return index(select()); }
     virtual const std::string& explore_page() const = 0;
     virtual const std::string& compare_page() const = 0;
     virtual const std::string& graphs_page() const = 0;
