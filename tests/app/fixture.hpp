@@ -16,8 +16,6 @@
 
 #include "analysis_core/core.hpp"
 #include "app/app.hpp"
-#include "charts/graphs_page.hpp"
-#include "compare/compare_page.hpp"
 #include "explore/explore_page.hpp"
 #include "imaging/image.hpp"
 #include "shared/temp_dir.hpp"

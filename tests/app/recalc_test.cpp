@@ -6,10 +6,10 @@
 namespace app_test {
 namespace {
 
-class RecalcTest : public WindowTest {
+class RecalcTest : public WidgetTest {
   protected:
     void SetUp() override {
-        WindowTest::SetUp();
+        WidgetTest::SetUp();
         open();
         // The view canvas's first size change after mapping schedules a run of its
         // own; let it come before the tests count runs.
@@ -143,7 +143,6 @@ TEST_F(RecalcTest, ALongTypedTextKeepsTheStatusLineOneLineHigh) {
 TEST_F(RecalcTest, TheStatusLineKeepsItsHeightAtItsRoomWhateverItsText) {
     const std::string label = ".outer.footer.status";
     const std::string deck = ".outer.tabs";
-    const auto number = [&](auto&&... words) { return tk->to_int(tk->call(words...)); };
     std::string words;
     for (int i = 0; i < 20; ++i) words += "a fault in the data and a long name for it ";
     const std::string texts[] = {"Ready", "Check settings or rendering: " + words.substr(0, 150),
@@ -152,10 +151,9 @@ TEST_F(RecalcTest, TheStatusLineKeepsItsHeightAtItsRoomWhateverItsText) {
         SCOPED_TRACE(geometry);
         tk->call("wm", "geometry", ".", geometry);
         tk->call("update");
-        const int height = number("winfo", "reqheight", label);
-        const int deck_height = number("winfo", "height", deck);
-        const int room = number("winfo", "width", ".outer.footer") -
-                         number("winfo", "reqwidth", ".outer.footer.book");
+        const int label_height = reqheight(label);
+        const int deck_height = height(deck);
+        const int room = width(".outer.footer") - reqwidth(".outer.footer.book");
         for (const auto& text : texts) {
             testing::internal::CaptureStderr();
             window->chrome().set_status(text);
@@ -163,14 +161,14 @@ TEST_F(RecalcTest, TheStatusLineKeepsItsHeightAtItsRoomWhateverItsText) {
             tk->call("update");
             const std::string written = testing::internal::GetCapturedStderr();
             EXPECT_EQ(status(), text);
-            EXPECT_EQ(number("winfo", "reqheight", label), height) << text;
-            EXPECT_EQ(number("winfo", "height", deck), deck_height) << text;
+            EXPECT_EQ(reqheight(label), label_height) << text;
+            EXPECT_EQ(height(deck), deck_height) << text;
             const std::string shown = tk->text(label, "cget", "-text");
             int lines = 0;
             for (const auto& line : shown | std::views::split('\n')) {
                 ++lines;
-                EXPECT_LE(number("font", "measure", "TkDefaultFont",
-                                 std::string(line.begin(), line.end())),
+                EXPECT_LE(number({"font", "measure", "TkDefaultFont",
+                                  std::string(line.begin(), line.end())}),
                           room);
             }
             EXPECT_EQ(lines, 2);

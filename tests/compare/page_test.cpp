@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "app/fixture.hpp"
+#include "compare/compare_page.hpp"
 #include "compare/panel.hpp"
 #include "compare/table.hpp"
 #include "fixture.hpp"

@@ -16,9 +16,6 @@
 #include "analysis_core/core.hpp"
 #include "app/app.hpp"
 #include "app/fixture.hpp"
-#include "charts/graphs_page.hpp"
-#include "compare/compare_page.hpp"
-#include "explore/explore_page.hpp"
 #include "tk/interp.hpp"
 #include "view/explore_view.hpp"
 
@@ -49,7 +46,6 @@ class ViewTest : public ::testing::Test {
             *tk, *core, app::AppPaths{core->base(), home.path() / ".quorvane" / "preferences.json"},
             std::make_unique<app_test::FakeDialogs>());
         view = &window->explore().view();
-        ASSERT_NE(view, nullptr);
         view->set_worker_executable(worker_executable());
         before_start();
         wait_for([this] { return tk->to_bool(tk->call("winfo", "ismapped", widgets().view)); },
