@@ -17,6 +17,7 @@
 #include "app/stop_signals.hpp"
 #include "fixture.hpp"
 #include "lifecycle_helpers.hpp"
+#include "shared/env_var.hpp"
 #include "view/explore_view.hpp"
 
 namespace app_test {
@@ -261,17 +262,14 @@ TEST_F(LifecycleTest, HelpShowsTheFiveParagraphs) {
 /// Points PATH at a folder whose `xdg-open` is the test's fake opener while alive.
 class FakeOpenerPath {
   public:
-    explicit FakeOpenerPath(const fs::path& folder, bool with_opener) {
+    explicit FakeOpenerPath(const fs::path& folder, bool with_opener)
+        : path_("PATH", folder.c_str()) {
         fs::create_directories(folder);
         if (with_opener) fs::create_symlink(QV_FAKE_OPENER, folder / "xdg-open");
-        const char* path = std::getenv("PATH");
-        old_ = path ? path : "";
-        setenv("PATH", folder.c_str(), 1);
     }
-    ~FakeOpenerPath() { setenv("PATH", old_.c_str(), 1); }
 
   private:
-    std::string old_;
+    qv_testing::EnvVar path_;
 };
 
 TEST_F(LifecycleTest, MissingManualShowsTheFirstDialogAndStartsNothing) {
@@ -492,7 +490,6 @@ TEST_F(LifecycleTest, AStopSignalClosesTheWindowAsItsCloseButtonDoes) {
         fs::remove_all(home.path() / ".quorvane");
         open();
         view::ExploreView* view = &window->explore().view();
-        ASSERT_NE(view, nullptr);
         // Before the first drawing makes the renderer: not this test program.
         view->set_worker_executable(fs::path(QV_TEST_OUTPUT_DIR) / "quorvane");
         settle();

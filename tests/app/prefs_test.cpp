@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 
 #include "app/prefs.hpp"
 #include "fixture.hpp"
+#include "shared/env_var.hpp"
 
 namespace {
 
@@ -216,29 +216,6 @@ TEST(Prefs, SaveReplacesTheFileWholeAndCreatesTheFolder) {
 
 namespace {
 
-// Sets or unsets HOME for one scope and puts the old value back.
-class HomeVariable {
-  public:
-    explicit HomeVariable(const char* value) {
-        if (const char* old = std::getenv("HOME")) old_ = old;
-        if (value) {
-            ::setenv("HOME", value, 1);
-        } else {
-            ::unsetenv("HOME");
-        }
-    }
-    ~HomeVariable() {
-        if (old_) {
-            ::setenv("HOME", old_->c_str(), 1);
-        } else {
-            ::unsetenv("HOME");
-        }
-    }
-
-  private:
-    std::optional<std::string> old_;
-};
-
 // Started without HOME (as root from "/"), the preferences went to the working folder while
 // the dialogs opened in the password file's home.
 TEST(Prefs, WithoutHomeThePreferencesLiveInThePasswordFilesHome) {
@@ -252,7 +229,7 @@ TEST(Prefs, WithoutHomeThePreferencesLiveInThePasswordFilesHome) {
     };
     for (const auto& [value, home] : cases) {
         SCOPED_TRACE(value ? value : "(unset)");
-        const HomeVariable variable(value);
+        const qv_testing::EnvVar variable("HOME", value);
         EXPECT_EQ(app::home_folder(), home);
         EXPECT_EQ(app::pref_path(), home / ".quorvane" / "preferences.json");
     }

@@ -14,7 +14,8 @@
 
 #include "app/constants.hpp"
 #include "app/timing_log.hpp"
-#include "lifecycle_helpers.hpp"
+#include "shared/env_var.hpp"
+#include "shared/file_size_limit.hpp"
 #include "shared/temp_dir.hpp"
 
 namespace {
@@ -32,23 +33,19 @@ class TimingLogFiles : public ::testing::Test {
 };
 
 TEST(TimingLine, LocalTimeVersionAndMessage) {
-    const char* old = std::getenv("TZ");
-    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-    setenv("TZ", "UTC", 1);
-    tzset();
-    EXPECT_EQ(
-        app::timing_line(1736068443, "Event loop delayed 1.27s; page 2"),
-        std::string("2025-01-05 09:14:03 ") + app::VERSION + " Event loop delayed 1.27s; page 2\n");
-    setenv("TZ", "Europe/Berlin", 1);
-    tzset();
-    EXPECT_EQ(app::timing_line(1736068443, "x"),
-              std::string("2025-01-05 10:14:03 ") + app::VERSION + " x\n")
-        << "the local time, not UTC";
-    if (saved)
-        setenv("TZ", saved->c_str(), 1);
-    else
-        unsetenv("TZ");
-    tzset();
+    {
+        const qv_testing::EnvVar utc("TZ", "UTC");
+        tzset();
+        EXPECT_EQ(app::timing_line(1736068443, "Event loop delayed 1.27s; page 2"),
+                  std::string("2025-01-05 09:14:03 ") + app::VERSION +
+                      " Event loop delayed 1.27s; page 2\n");
+        const qv_testing::EnvVar berlin("TZ", "Europe/Berlin");
+        tzset();
+        EXPECT_EQ(app::timing_line(1736068443, "x"),
+                  std::string("2025-01-05 10:14:03 ") + app::VERSION + " x\n")
+            << "the local time, not UTC";
+    }
+    tzset();  // the zone the test started in
 }
 
 TEST(HeartbeatMessage, OnlyGapsOverOneSecond) {
@@ -116,7 +113,8 @@ TEST_F(TimingLogFiles, ALineThatDoesNotFitIsNotLeftCut) {
         SCOPED_TRACE(c.name);
         std::ofstream(log, std::ios::binary | std::ios::trunc) << kept;
         {
-            app_test::FileSizeLimit limit(kept.size() + c.room);
+            const qv_testing::FileSizeLimit limit(kept.size() + c.room);
+            ASSERT_TRUE(limit.set());
             app::append_line(log, line);
         }
         EXPECT_EQ(read(log), c.after);
