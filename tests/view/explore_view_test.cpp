@@ -111,7 +111,7 @@ TEST_F(ViewTest, CalmAirFacesTheNoseAndHasNoProjectedArea) {
     window->inputs().set("wind", "0");
     window->inputs().set_flag("measure", true);
     settle();
-    EXPECT_EQ(view->viewer()->camera().az, 0.0);
+    EXPECT_EQ(view->camera().az, 0.0);
     const auto shown = texts(widgets().view);
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].substr(shown[0].rfind('\n') + 1), "Wind projected area: —");
