@@ -321,9 +321,7 @@ std::vector<MeshPart> load_mesh(const std::filesystem::path& obj, const std::str
                 fmt::format("Texture left out: {} needs more memory than the {} the renderer "
                             "allows for one model",
                             file.string(), mib(budget.limit())));
-        } catch (const fileio::PathError& e) {
-            note(std::string("Texture left out: ") + e.what());
-        } catch (const imaging::ImageError& e) {
+        } catch (const std::runtime_error& e) {  // fileio::PathError or imaging::ImageError
             note(std::string("Texture left out: ") + e.what());
         }
         return std::nullopt;
