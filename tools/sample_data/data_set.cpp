@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include <fmt/format.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <nlohmann/json.hpp>
 
@@ -153,6 +154,10 @@ std::vector<Summary> generate(const fs::path& base, const Options& options) {
         options.threads > 0 ? options.threads : std::clamp(threads::usable_cpus(), 1, 8);
     const fs::path work = base / "ch12_model_work";
     fs::create_directories(work / "projections");
+    // OpenSSL starts on this thread before the first run makes the shared pool, so
+    // that at exit the pool's threads end, freeing their OpenSSL state, before
+    // OpenSSL's own clean-up runs.
+    OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr);
 
     const auto& codes = animal_codes();
     std::vector<Model> models(codes.size());
