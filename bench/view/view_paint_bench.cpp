@@ -138,14 +138,14 @@ void paint_preview(benchmark::State& state) {
         state.SkipWithError("no result within 20 s");
         return;
     }
-    render_async::AsyncRenderer& renderer = w.view().get_viewer();
+    view::ExploreView& view = w.view();
     double az = 30.0;
     for (auto _ : state) {
         az = az == 30.0 ? 50.0 : 30.0;
-        auto cam = renderer.camera();
+        auto cam = view.camera();
         cam.az = az;
-        renderer.set_camera(cam);
-        paint(w, w.view());
+        view.set_camera(cam);
+        paint(w, view);
     }
     w.app->inputs().set_flag("link", true);
     w.settle();

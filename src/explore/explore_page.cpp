@@ -95,7 +95,6 @@ void ExplorePage::theme() {
     tk_.call(widgets_.view, "configure", "-background", p.panel);
     tk_.call(widgets_.compass, "configure", "-background", p.panel);
     tk_.call(control_canvas_, "configure", "-background", p.bg);
-    view_->theme();
 }
 
 void ExplorePage::close() {

@@ -109,7 +109,7 @@ void read_reduced(png_structp png, std::uint32_t k, std::uint32_t w, std::uint32
             case 3:
                 add_row<3>(out->row.data(), w, k, out->sums.data());
                 break;
-            default:  // 4: the caller reduces no other layout
+            default:  // 4: decode_png_raw's expansions leave 1, 3 or 4 channels
                 add_row<4>(out->row.data(), w, k, out->sums.data());
                 break;
         }
@@ -193,8 +193,7 @@ bool decode_png_raw(PngSource* src, const detail::Bound* bound, PngDecoded* out,
     }
     // Interlaced rows come in several passes over the whole picture: such a
     // file is read whole and reduced afterwards.
-    const bool layout = out->channels == 1 || out->channels == 3 || out->channels == 4;
-    const std::uint32_t k = png_get_interlace_type(png, info) == PNG_INTERLACE_NONE && layout
+    const std::uint32_t k = png_get_interlace_type(png, info) == PNG_INTERLACE_NONE
                                 ? reduction(out->width, out->height, *bound)
                                 : 1;
     const std::uint32_t width = out->width;

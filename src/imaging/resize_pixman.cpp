@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 #include <fmt/format.h>
 
@@ -134,14 +133,12 @@ bool composite_band(const Surface& src, Surface& dst, const Sampling& sampling, 
 // Pixman's convolution costs tens of nanoseconds a pixel, so large images are
 // split into bands of rows.
 void composite(const Surface& src, Surface& dst, const Sampling& sampling) {
-    std::vector<char> ok(static_cast<std::size_t>(dst.height) + 1, 1);
     in_bands(static_cast<long>(dst.width) * dst.height, dst.height, [&](int y0, int y1) {
-        ok[static_cast<std::size_t>(y0)] =
-            y1 == y0 || composite_band(src, dst, sampling, y0, y1 - y0);
+        if (y1 != y0 && !composite_band(src, dst, sampling, y0, y1 - y0)) {
+            throw ImageError(
+                fmt::format("cannot resample to {} x {} pixels", dst.width, dst.height));
+        }
     });
-    if (std::find(ok.begin(), ok.end(), 0) != ok.end()) {
-        throw ImageError(fmt::format("cannot resample to {} x {} pixels", dst.width, dst.height));
-    }
 }
 
 Surface resample_axis(const Surface& src, bool across, int full, int x_offset, int y_offset,

@@ -3,6 +3,7 @@
 // renderer's passes, the view's enlargement): starting and ending threads twice
 // per render cost a drag a fifth of the worker's time.
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -46,9 +47,11 @@ class Pool {
             const_cast<std::remove_const_t<Fn>*>(&job));
     }
 
-    /// The same with at most `threads` of the pool's threads at work on it at once.
+    /// The same with at most `threads` of the pool's threads at work on it at once
+    /// (at least 1).
     template <class Job>
     void run(int n, int threads, Job&& job) {
+        threads = std::max(threads, 1);
         if (threads >= n) return run(n, job);
         std::atomic<int> next{0};
         run(threads, [&](int) {

@@ -9,12 +9,9 @@
 namespace view {
 
 void ExploreView::camera(double az, double el) {
-    render_async::AsyncRenderer& v = get_viewer();
     inputs_.set_flag("link", false);
-    auto cam = v.camera();
-    cam.az = az;
-    cam.el = el;
-    v.set_camera(cam);
+    camera_.az = az;
+    camera_.el = el;
     recalc_.schedule();
 }
 
@@ -24,11 +21,7 @@ void ExploreView::wind_view() {
 }
 
 void ExploreView::reset_zoom() {
-    if (viewer_) {
-        auto cam = viewer_->camera();
-        cam.zoom = 1.0;
-        viewer_->set_camera(cam);
-    }
+    camera_.zoom = 1.0;
     recalc_.schedule();
 }
 
@@ -40,22 +33,16 @@ void ExploreView::press(int x, int y) {
 // and elevation (0.4° a pixel, clamped), follow wind off. Nothing before a press.
 void ExploreView::rotate(int x, int y) {
     if (!drag_) return;
-    render_async::AsyncRenderer& v = get_viewer();
     inputs_.set_flag("link", false);
     const auto [x0, y0] = *drag_;
-    auto cam = v.camera();
-    cam.az = dragged_azimuth(cam.az, x - x0);
-    cam.el = dragged_elevation(cam.el, y - y0);
-    v.set_camera(cam);
+    camera_.az = dragged_azimuth(camera_.az, x - x0);
+    camera_.el = dragged_elevation(camera_.el, y - y0);
     drag_ = {x, y};
     recalc_.schedule();
 }
 
 void ExploreView::zoom(double factor) {
-    render_async::AsyncRenderer& v = get_viewer();
-    auto cam = v.camera();
-    cam.zoom = zoomed(cam.zoom, factor);
-    v.set_camera(cam);
+    camera_.zoom = zoomed(camera_.zoom, factor);
     recalc_.schedule();
 }
 

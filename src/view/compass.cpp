@@ -17,16 +17,25 @@ constexpr int TICK_MS = 90;
 const char* const ARROW_COLOUR = "#d78939";
 const char* const CAPTION = "Incoming wind";
 
+int linespace(tk::Interp& tk, const char* font) {
+    return tk.to_int(tk.call("font", "metrics", font, "-linespace"));
+}
+
 // The compass's scale: 1 (the 100-pixel drawing) unless a text needs more at the
 // fonts in use: the caption's width and height, and the nose label's height above
-// the ring.
-double compass_scale(tk::Interp& tk) {
-    const auto metric = [&](const char* font, const char* what) {
-        return tk.to_int(tk.call("font", "metrics", font, what));
-    };
+// the ring. The two line spaces come along for placing those texts.
+struct CompassFit {
+    double scale;
+    int caption_linespace;
+    int nose_linespace;
+};
+
+CompassFit compass_fit(tk::Interp& tk) {
     const double caption = tk.to_int(tk.call("font", "measure", window::COMPASS_FONT, CAPTION));
-    return std::max({1.0, (caption + 6) / 100.0, metric(window::COMPASS_FONT, "-linespace") / 13.0,
-                     metric("TkDefaultFont", "-linespace") / 18.0});
+    const int caption_linespace = linespace(tk, window::COMPASS_FONT);
+    const int nose_linespace = linespace(tk, "TkDefaultFont");
+    return {std::max({1.0, (caption + 6) / 100.0, caption_linespace / 13.0, nose_linespace / 18.0}),
+            caption_linespace, nose_linespace};
 }
 
 // The centre line of a text placed at `y` but kept `linespace` / 2 and a pixel
@@ -47,7 +56,8 @@ void ExploreView::draw_compass() {
     tk::Interp& tk = chrome_.tk();
     const std::string& c = widgets_.compass;
     const window::Palette& p = chrome_.palette();
-    const double k = compass_scale(tk);
+    const CompassFit fit = compass_fit(tk);
+    const double k = fit.scale;
     const int side = static_cast<int>(std::lround(100 * k));
     if (tk.to_int(tk.call(c, "cget", "-width")) != side)
         tk.call(c, "configure", "-width", side, "-height", side);
@@ -58,19 +68,16 @@ void ExploreView::draw_compass() {
     };
     tk.call(c, "delete", "all");
     tk.call(c, "create", "oval", at({18, 18, 82, 82}), "-outline", p.muted);
-    const auto linespace = [&](const char* font) {
-        return tk.to_int(tk.call("font", "metrics", font, "-linespace"));
-    };
-    tk.call(c, "create", "text", 50 * k, inside(8 * k, linespace("TkDefaultFont"), side), "-text",
-            "Nose", "-fill", p.fg);
+    tk.call(c, "create", "text", 50 * k, inside(8 * k, fit.nose_linespace, side), "-text", "Nose",
+            "-fill", p.fg);
     tk.call(c, "create", "polygon", at({50, 20, 43, 45, 57, 45}), "-fill", p.fg);
     tk.call(c, "create", "rectangle", at({45, 45, 55, 72}), "-fill", p.fg, "-outline", "");
     const int offset = inputs_.flag("animate") ? phase_ : 0;
     if (const auto arrow = wind_arrow(shown->record.angle_deg, offset))
         tk.call(c, "create", "line", at({arrow->x0, arrow->y0, arrow->x1, arrow->y1}), "-width",
                 3 * k, "-fill", ARROW_COLOUR, "-arrow", "last");
-    tk.call(c, "create", "text", 50 * k, inside(94 * k, linespace(window::COMPASS_FONT), side),
-            "-text", CAPTION, "-fill", p.muted, "-font", window::COMPASS_FONT);
+    tk.call(c, "create", "text", 50 * k, inside(94 * k, fit.caption_linespace, side), "-text",
+            CAPTION, "-fill", p.muted, "-font", window::COMPASS_FONT);
 }
 
 // Reads: `animate` as the check box left it. Changes: starts the ticks, or stops

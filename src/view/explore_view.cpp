@@ -109,13 +109,12 @@ void ExploreView::draw_view() {
     if (w < SMALLEST_CANVAS || h < SMALLEST_CANVAS) return;
 
     render_async::AsyncRenderer& v = get_viewer();
-    auto cam = v.camera();
-    cam.fixed = inputs_.v("framing") == "Fixed scale";
+    camera_.fixed = inputs_.v("framing") == "Fixed scale";
     if (inputs_.flag("link")) {
-        cam.az = r.angle_deg.value_or(0.0);
-        cam.el = 0.0;
+        camera_.az = r.angle_deg.value_or(0.0);
+        camera_.el = 0.0;
     }
-    v.set_camera(cam);
+    const Camera& cam = camera_;
     const RenderKey key{r.code,
                         inputs_.v("mode"),
                         r.scale,

@@ -78,6 +78,17 @@ class ExploreView {
     void animate_toggle();
     void animate_tick();
 
+    /// The view's camera, copied into each render key.
+    struct Camera {
+        double az = 90.0;
+        double el = 0.0;
+        double zoom = 1.0;
+        bool fixed = false;
+    };
+    const Camera& camera() const { return camera_; }
+    /// Sets the camera without asking for a recalculation, for a benchmark's paints.
+    void set_camera(const Camera& camera) { camera_ = camera; }
+
     // Camera controls and full screen.
     void camera(double az, double el);
     void wind_view();
@@ -89,8 +100,6 @@ class ExploreView {
     void fullscreen();
     void exit_full();
 
-    /// The palette is read at each draw, so a new theme needs nothing here.
-    void theme() {}
     /// Cancels the animation and the render poll and stops the renderer.
     void close();
 
@@ -138,6 +147,7 @@ class ExploreView {
     MaskCache masks_;
     std::filesystem::path worker_executable_;
 
+    Camera camera_;
     std::unique_ptr<render_async::AsyncRenderer> viewer_;
     std::optional<RenderKey> render_key_;
     std::optional<CachedView> render_image_;

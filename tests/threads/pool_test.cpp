@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <thread>
@@ -47,10 +48,11 @@ TEST(Pool, RunsEndWithTheirJobs) {
 }
 
 // A run bounded to fewer threads than jobs still runs every job once, never on more
-// threads at once than it allows, and ends with a job's exception.
+// threads at once than it allows (a bound below one counting as one), and ends with
+// a job's exception.
 TEST(Pool, BoundedRunsKeepToTheirThreads) {
     Pool pool(6);
-    for (const int threads : {1, 2, 4, 9}) {
+    for (const int threads : {-1, 0, 1, 2, 4, 9}) {
         std::vector<std::atomic<int>> hits(40);
         std::atomic<int> at_work{0}, most{0};
         pool.run(40, threads, [&](int i) {
@@ -62,7 +64,7 @@ TEST(Pool, BoundedRunsKeepToTheirThreads) {
             --at_work;
         });
         for (const auto& h : hits) EXPECT_EQ(h, 1) << threads << " threads";
-        EXPECT_LE(most, threads);
+        EXPECT_LE(most, std::max(threads, 1));
     }
     // On one thread the jobs run in turn, so the ones after the failure are seen skipped.
     int ran = 0;

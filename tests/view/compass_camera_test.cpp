@@ -79,24 +79,24 @@ TEST_F(CompassTest, AnimationNeverRunsTwoTicks) {
 
 TEST_F(CompassTest, DragRotatesFromThePressOnly) {
     window->explore().view().rotate(40, 40);  // no press yet
-    EXPECT_EQ(view->viewer()->camera().az, 90.0);
+    EXPECT_EQ(view->camera().az, 90.0);
     EXPECT_TRUE(window->inputs().flag("link"));
 
     window->explore().view().camera(350, 0);
     window->explore().view().press(0, 0);
     window->explore().view().rotate(40, 0);
-    EXPECT_NEAR(view->viewer()->camera().az, 8, 1e-9);
+    EXPECT_NEAR(view->camera().az, 8, 1e-9);
     EXPECT_FALSE(window->inputs().flag("link"));
     window->explore().view().press(100, 100);
     window->explore().view().rotate(80, 100);
-    EXPECT_NEAR(view->viewer()->camera().az, 359, 1e-9);
+    EXPECT_NEAR(view->camera().az, 359, 1e-9);
     window->explore().view().rotate(80, 10000);
-    EXPECT_EQ(view->viewer()->camera().el, 89.0);
+    EXPECT_EQ(view->camera().el, 89.0);
     window->explore().view().camera(0, 90);
     window->explore().view().rotate(80, 10000);
-    EXPECT_EQ(view->viewer()->camera().el, 89.0);  // clamped at the first motion
+    EXPECT_EQ(view->camera().el, 89.0);  // clamped at the first motion
     window->explore().view().rotate(80, -10000);
-    EXPECT_EQ(view->viewer()->camera().el, -89.0);
+    EXPECT_EQ(view->camera().el, -89.0);
     settle();
     EXPECT_EQ(view->render_requested()->el, -89.0);
 }
@@ -106,16 +106,16 @@ TEST_F(CompassTest, WheelZoomLimitsAndResets) {
     window->explore().view().wind_view();
     EXPECT_TRUE(window->inputs().flag("link"));
     for (int step = 0; step < 14; ++step) window->explore().view().wheel(120);
-    EXPECT_LT(view->viewer()->camera().zoom, 5.0);
+    EXPECT_LT(view->camera().zoom, 5.0);
     window->explore().view().wheel(120);
-    EXPECT_EQ(view->viewer()->camera().zoom, 5.0);
+    EXPECT_EQ(view->camera().zoom, 5.0);
     EXPECT_TRUE(window->inputs().flag("link"));  // zoom leaves "Follow wind" alone
     window->explore().view().reset_zoom();
-    EXPECT_EQ(view->viewer()->camera().zoom, 1.0);
+    EXPECT_EQ(view->camera().zoom, 1.0);
     for (int step = 0; step < 12; ++step) window->explore().view().wheel(-120);
-    EXPECT_GT(view->viewer()->camera().zoom, 0.25);
+    EXPECT_GT(view->camera().zoom, 0.25);
     window->explore().view().wheel(0);  // no delta zooms out
-    EXPECT_EQ(view->viewer()->camera().zoom, 0.25);
+    EXPECT_EQ(view->camera().zoom, 0.25);
     settle();
     EXPECT_EQ(view->render_key()->zoom, 0.25);
 }

@@ -2,7 +2,6 @@
 #include <signal.h>
 
 #include <fstream>
-#include <iterator>
 
 #include <nlohmann/json.hpp>
 
@@ -111,7 +110,7 @@ TEST_F(ViewTest, CalmAirFacesTheNoseAndHasNoProjectedArea) {
     window->inputs().set("wind", "0");
     window->inputs().set_flag("measure", true);
     settle();
-    EXPECT_EQ(view->viewer()->camera().az, 0.0);
+    EXPECT_EQ(view->camera().az, 0.0);
     const auto shown = texts(widgets().view);
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].substr(shown[0].rfind('\n') + 1), "Wind projected area: —");
@@ -386,7 +385,7 @@ TEST_F(EmptyDimensionsTest, PictureAndCameraLineShowAndTheStatusNamesWhatIsMissi
 // The user's own layout, as the book's folder may have it: the meshes beside
 // the work folder (`obj` "meshes/DC/dairy_cow.obj"), the projections on another
 // disk through a link, and the cow's coat texture missing. The worker runs from
-// a copy of the program placed in that data root, so it reads the same data.
+// the program placed in that data root, so it reads the same data.
 class UserLayoutTest : public ViewTest {
   protected:
     std::filesystem::path data_base() override {
@@ -398,8 +397,7 @@ class UserLayoutTest : public ViewTest {
         fs::create_directories(work);
         fs::copy_file(from / "ch12_model_work" / "projection_index_full.json",
                       work / "projection_index_full.json");
-        std::ifstream in(from / "ch12_model_work" / "model_register.json");
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string text = app_test::read_file(from / "ch12_model_work" / "model_register.json");
         for (std::size_t at; (at = text.find("ch12_model_work/meshes/")) != std::string::npos;)
             text.erase(at, std::string("ch12_model_work/").size());
         std::ofstream(work / "model_register.json") << text;
@@ -409,7 +407,7 @@ class UserLayoutTest : public ViewTest {
         fs::create_directories(base / "meshes");
         fs::copy(from / "ch12_model_work" / "meshes" / "DC", base / "meshes" / "DC");
         fs::remove(base / "meshes" / "DC" / "coat.png");
-        fs::copy_file(from / "quorvane", base / "quorvane");
+        worker_beside(base);
         return base;
     }
     std::filesystem::path worker_executable() override { return data.path() / "base" / "quorvane"; }
@@ -466,15 +464,7 @@ class DamagedDataTest : public ViewTest, public ::testing::WithParamInterface<Da
         return data.path();
     }
     // The worker reads the damaged copy too: its executable stands beside it.
-    std::filesystem::path worker_executable() override {
-        namespace fs = std::filesystem;
-        const fs::path from = ViewTest::worker_executable();
-        const fs::path to = data.path() / "quorvane";
-        std::error_code linked;
-        fs::create_hard_link(from, to, linked);
-        if (linked) fs::copy_file(from, to);
-        return to;
-    }
+    std::filesystem::path worker_executable() override { return worker_beside(data.path()); }
     app_test::TempDir data;
 };
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <signal.h>
@@ -60,6 +61,18 @@ class ViewTest : public ::testing::Test {
     /// The worker's executable, which reads the data root beside it.
     virtual std::filesystem::path worker_executable() {
         return std::filesystem::path(QV_TEST_OUTPUT_DIR) / "quorvane";
+    }
+
+    /// The program placed in `folder`, so that a worker started from it reads the data
+    /// root there: a hard link, or a copy where the file system makes none.
+    static std::filesystem::path worker_beside(const std::filesystem::path& folder) {
+        namespace fs = std::filesystem;
+        const fs::path from = fs::path(QV_TEST_OUTPUT_DIR) / "quorvane";
+        const fs::path to = folder / "quorvane";
+        std::error_code linked;
+        fs::create_hard_link(from, to, linked);
+        if (linked) fs::copy_file(from, to);
+        return to;
     }
 
     void TearDown() override {

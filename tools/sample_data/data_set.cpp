@@ -1,14 +1,11 @@
 #include "data_set.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <exception>
-#include <mutex>
 #include <stdexcept>
-#include <thread>
 
 #include <fmt/format.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <nlohmann/json.hpp>
 
@@ -17,6 +14,7 @@
 #include "imaging/image.hpp"
 #include "obj_writer.hpp"
 #include "projection.hpp"
+#include "threads/pool.hpp"
 #include "view/cpu_viewer/mesh.hpp"
 
 namespace sample_data {
@@ -43,31 +41,6 @@ void write_bytes(const fs::path& path, const std::string& bytes) {
 void write_png(const fs::path& path, const imaging::Image& image) {
     std::vector<std::uint8_t> png = imaging::encode_png(image, 6);
     imaging::write_file_atomic(path, png);
-}
-
-// Runs job(i) for i in [0, count) on up to `threads` threads; the first error is
-// rethrown once all threads have stopped.
-template <class Job>
-void parallel_for(int count, int threads, Job job) {
-    std::atomic<int> next{0};
-    std::exception_ptr error;
-    std::mutex error_lock;
-    auto worker = [&] {
-        for (int i = next++; i < count; i = next++) {
-            try {
-                job(i);
-            } catch (...) {
-                std::lock_guard<std::mutex> lock(error_lock);
-                if (!error) error = std::current_exception();
-                next = count;
-            }
-        }
-    };
-    std::vector<std::thread> pool;
-    for (int t = 1; t < std::min(threads, count); ++t) pool.emplace_back(worker);
-    worker();
-    for (auto& t : pool) t.join();
-    if (error) std::rethrow_exception(error);
 }
 
 struct Model {
@@ -178,15 +151,17 @@ std::vector<Summary> generate(const fs::path& base, const Options& options) {
     if (options.raster_pixels < 1)
         throw std::invalid_argument("The raster needs at least one pixel along the longest axis");
     const int threads =
-        options.threads > 0
-            ? options.threads
-            : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+        options.threads > 0 ? options.threads : std::clamp(threads::usable_cpus(), 1, 8);
     const fs::path work = base / "ch12_model_work";
     fs::create_directories(work / "projections");
+    // OpenSSL starts on this thread before the first run makes the shared pool, so
+    // that at exit the pool's threads end, freeing their OpenSSL state, before
+    // OpenSSL's own clean-up runs.
+    OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr);
 
     const auto& codes = animal_codes();
     std::vector<Model> models(codes.size());
-    parallel_for(static_cast<int>(codes.size()), threads, [&](int i) {
+    threads::shared_pool().run(static_cast<int>(codes.size()), threads, [&](int i) {
         write_mesh(base, models[i], codes[i]);
         // Measure what the renderer reads: the written file, through its own reader.
         models[i].parts = cpu_viewer::load_mesh(base / models[i].obj, codes[i], {base});
@@ -195,7 +170,7 @@ std::vector<Summary> generate(const fs::path& base, const Options& options) {
     });
 
     const int jobs = static_cast<int>(models.size()) * ANGLE_COUNT;
-    parallel_for(jobs, threads, [&](int j) {
+    threads::shared_pool().run(jobs, threads, [&](int j) {
         Model& m = models[j / ANGLE_COUNT];
         const int angle = (j % ANGLE_COUNT) * ANGLE_STEP;
         const auto& lo = m.bounds.lo;

@@ -1,7 +1,8 @@
 #include "charts/chart_image/canvas.hpp"
 
+#include <array>
 #include <cmath>
-#include <initializer_list>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -28,7 +29,7 @@ void check(cairo_status_t status, const char* what) {
 // both before Cairo sees them.
 constexpr double LARGEST_COORDINATE = 1e6;
 
-void require_drawable(std::initializer_list<double> values, const char* what) {
+void require_drawable(std::span<const double> values, const char* what) {
     for (double v : values)
         if (!(std::abs(v) <= LARGEST_COORDINATE))
             throw analysis_core::ValueError(
@@ -59,7 +60,7 @@ Canvas::Canvas(int width, int height, Rgb background) : width_(width), height_(h
 }
 
 void Canvas::box(double x0, double y0, double x1, double y1, Rgb fill) {
-    require_drawable({x0, y0, x1, y1}, "A box");
+    require_drawable(std::array{x0, y0, x1, y1}, "A box");
     cairo_rectangle(cr(), x0 - 0.5, y0 - 0.5, x1 - x0 + 1, y1 - y0 + 1);
     set_source(cr(), fill);
     cairo_fill(cr());
@@ -75,7 +76,7 @@ void Canvas::framed_box(double x0, double y0, double x1, double y1, Rgb fill, Rg
 }
 
 void Canvas::circle(double cx, double cy, double r, const Rgb* fill, Rgb outline, double width) {
-    require_drawable({cx, cy, r}, "A circle");
+    require_drawable(std::array{cx, cy, r}, "A circle");
     const double outer = r + 0.5;
     if (fill) {
         cairo_new_sub_path(cr());
@@ -91,7 +92,7 @@ void Canvas::circle(double cx, double cy, double r, const Rgb* fill, Rgb outline
 }
 
 void Canvas::path(const std::vector<double>& xy) {
-    for (double v : xy) require_drawable({v}, "A line");
+    require_drawable(xy, "A line");
     for (std::size_t k = 0; k + 1 < xy.size(); k += 2) {
         if (k == 0) {
             cairo_move_to(cr(), xy[0], xy[1]);
@@ -126,7 +127,7 @@ void Canvas::tint(const std::vector<double>& xy, Rgb color, int alpha) {
 
 void Canvas::text(double x, double y, std::string_view s, const Font& font, Rgb fill,
                   std::string_view anchor) {
-    require_drawable({x, y}, "A text");
+    require_drawable(std::array{x, y}, "A text");
     const Anchor a = Anchor::parse(anchor);
     const std::string str(s);
     cairo_text_extents_t te;

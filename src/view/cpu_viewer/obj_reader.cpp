@@ -252,6 +252,17 @@ imaging::Image placeholder() {
     return image;
 }
 
+// The file `name` in the mesh's folder; one that leads out of the data root is
+// the mesh's fault.
+std::filesystem::path in_mesh_folder(const std::filesystem::path& root,
+                                     const std::filesystem::path& folder, const std::string& name) {
+    try {
+        return fileio::inside(root, folder, name);
+    } catch (const fileio::PathError& e) {
+        throw MeshError(e.what());
+    }
+}
+
 }  // namespace
 
 std::vector<MeshPart> load_mesh(const std::filesystem::path& obj, const std::string& code,
@@ -310,9 +321,7 @@ std::vector<MeshPart> load_mesh(const std::filesystem::path& obj, const std::str
                 fmt::format("Texture left out: {} needs more memory than the {} the renderer "
                             "allows for one model",
                             file.string(), mib(budget.limit())));
-        } catch (const fileio::PathError& e) {
-            note(std::string("Texture left out: ") + e.what());
-        } catch (const imaging::ImageError& e) {
+        } catch (const std::runtime_error& e) {  // fileio::PathError or imaging::ImageError
             note(std::string("Texture left out: ") + e.what());
         }
         return std::nullopt;
@@ -346,13 +355,8 @@ std::vector<MeshPart> load_mesh(const std::filesystem::path& obj, const std::str
                                 g.material, mib(budget.limit())));
                 g.image.reset();
             } else if (auto file = alpha_map(code, known ? materials[group->material].name : "")) {
-                std::filesystem::path path;
-                try {
-                    path = fileio::inside(root, folder, *file);
-                } catch (const fileio::PathError& e) {
-                    throw MeshError(e.what());
-                }
-                alpha = imaging::read_image(path, limits.texture_side, imaging::Oversize::Reduce);
+                alpha = imaging::read_image(in_mesh_folder(root, folder, *file),
+                                            limits.texture_side, imaging::Oversize::Reduce);
             }
         }
         MeshPart part = make_part(g, IDENTITY, alpha ? &*alpha : nullptr);

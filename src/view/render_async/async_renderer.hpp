@@ -60,16 +60,6 @@ class AsyncRenderer {
     /// Stops the worker as `close` does; never throws.
     ~AsyncRenderer();
 
-    /// The view's camera, written by the window and copied into each key; never read here.
-    struct Camera {
-        double az = 90.0;
-        double el = 0.0;
-        double zoom = 1.0;
-        bool fixed = false;
-    };
-    const Camera& camera() const { return camera_; }
-    void set_camera(const Camera& camera) { camera_ = camera; }
-
     /// The key sent and not yet answered.
     const std::optional<RenderKey>& inflight() const { return inflight_; }
     /// The newest key asked for.
@@ -111,7 +101,6 @@ class AsyncRenderer {
     void send(const RenderKey& key);
     void start_worker();
 
-    Camera camera_;
     std::optional<RenderKey> inflight_;
     std::optional<RenderKey> desired_;
     std::optional<RenderKey> failed_;

@@ -6,8 +6,6 @@
 
 #include <sys/types.h>
 
-#include "view/render_async/worker_command.hpp"
-
 namespace render_async {
 
 /// A started child process. Destruction kills and reaps a child that is still

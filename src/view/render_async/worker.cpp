@@ -24,6 +24,7 @@
 #include "view/cpu_viewer/viewer.hpp"
 #include "view/render_async/io.hpp"
 #include "view/render_async/picture_buffer.hpp"
+#include "view/render_async/worker_command.hpp"
 
 namespace render_async {
 

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "view/render_async/wire.hpp"
-#include "view/render_async/worker_command.hpp"
 
 namespace cpu_viewer {
 class Viewer;
