@@ -257,7 +257,7 @@ void ComparePage::fit_rows() {
     int fit = std::clamp((page - others - panel) / row, MIN_ROWS, MAX_ROWS);
     // Without room for silhouettes, a short page keeps one row rather than cut
     // the controls under the table and the panel's note that says so.
-    const int note = 2 * line + 10;
+    const int note = panel_note_height(line);
     if ((page - others - panel) / row < MIN_ROWS)
         fit = std::clamp((page - others - note) / row, 1, MIN_ROWS);
     if (fit != rows) tk_.call(tree_, "configure", "-height", fit);
