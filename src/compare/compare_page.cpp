@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <string_view>
 
 #include "analysis_core/errors.hpp"
 #include "compare/capture.hpp"
@@ -12,6 +13,7 @@
 #include "compare/tree_table.hpp"
 #include "tk/flow.hpp"
 #include "tk/path.hpp"
+#include "tk/text_fit.hpp"
 
 namespace compare {
 
@@ -238,7 +240,8 @@ void ComparePage::fit_names(int width) {
     }
     const std::string font = style_font(tk_, "Treeview", "TkDefaultFont");
     tree_table_->shorten_first([this, room, font](const std::string& text) {
-        return fit_text(text, room, [&](const std::string& t) { return measure(font, t); });
+        const auto in_font = [&](std::string_view t) { return measure(font, std::string(t)); };
+        return in_font(text) <= room ? text : tk::with_ellipsis(text, room, in_font);
     });
 }
 

@@ -95,7 +95,8 @@ class Breaker {
     bool open_ = false;
 };
 
-// The longest start of `line` that, with the ellipsis after it, fits `room`.
+}  // namespace
+
 std::string with_ellipsis(const std::string& line, int room, const Measure& measure) {
     std::vector<std::size_t> cuts{0};
     for (std::size_t cut : cut_points(line)) cuts.push_back(cut);
@@ -112,8 +113,6 @@ std::string with_ellipsis(const std::string& line, int room, const Measure& meas
     while (!kept.empty() && kept.back() == ' ') kept.pop_back();
     return kept + std::string(ELLIPSIS);
 }
-
-}  // namespace
 
 std::string FittedText::joined() const {
     std::string out;

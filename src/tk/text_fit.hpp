@@ -32,6 +32,10 @@ using Measure = std::function<int(std::string_view)>;
 /// "…" when some are left out.
 FittedText fit_text(std::string_view text, int room, int most, bool glue, const Measure& measure);
 
+/// The longest start of `line` (whole characters, no blanks at its end) that
+/// fits `room` with "…" after it, and the "…"; "…" alone when no start fits.
+std::string with_ellipsis(const std::string& line, int room, const Measure& measure);
+
 /// The font `label` draws its text in: its -font, else its style's, else
 /// TkDefaultFont.
 std::string label_font(Interp& tk, const std::string& label);
