@@ -26,13 +26,6 @@ constexpr const char* LIST_NOTE =
     "Bands are sensitivity ranges,\n"
     "not confidence intervals.";
 
-// A fraction of the list that Tk's scroll command reports, read with the point
-// as separator whatever the locale.
-double scroll_fraction(const std::string& text) {
-    if (const auto value = analysis_core::decimal(text)) return *value;
-    throw analysis_core::ValueError("Not a scroll fraction: " + text);
-}
-
 }  // namespace
 
 GraphsPage::GraphsPage(const window::Window& window, ChartSources sources)
@@ -87,9 +80,9 @@ void GraphsPage::build_graphs(const std::string& frame) {
     list_scroll_ = tk::child(column, "scroll");
     tk.call("ttk::scrollbar", list_scroll_, "-orient", "vertical", "-command",
             std::vector<std::string>{list_, "yview"});
-    list_view_cmd_ = tk::Command(
-        tk, tk::Handler([this](const tk::Args& args) { list_view(args.str(0), args.str(1)); }),
-        "graph_list_view");
+    list_side_.emplace(tk, list_, list_scroll_, tk::SideScrollbar::Edge::right);
+    list_view_cmd_ = tk::Command(tk, tk::Handler([this](const tk::Args& args) { list_view(args); }),
+                                 "graph_list_view");
     tk.call(list_, "configure", "-yscrollcommand", list_view_cmd_.name());
     list_configure_ = tk::Binding(tk, list_, "<Configure>",
                                   std::function<void()>([this] { keep_selection_in_view(); }));
@@ -123,19 +116,11 @@ void GraphsPage::build_graphs(const std::string& frame) {
                              std::function<void()>([this] { graph_configured(); }));
 }
 
-void GraphsPage::list_view(const std::string& first, const std::string& last) {
-    tk::Interp& tk = chrome_.tk();
-    tk.call(list_scroll_, "set", first, last);
-    const bool hidden = scroll_fraction(first) > 0.0 || scroll_fraction(last) < 1.0;
-    if (hidden == list_scroll_shown_) return;
-    list_scroll_shown_ = hidden;
-    const int width = hidden ? tk.to_int(tk.call("winfo", "reqwidth", list_scroll_)) : 0;
-    tk.call("pack", "configure", list_, "-padx",
-            std::vector<std::string>{"0", std::to_string(width)});
-    if (hidden)
-        tk.call("place", list_scroll_, "-in", list_, "-relx", 1, "-relheight", 1, "-anchor", "nw");
-    else
-        tk.call("place", "forget", list_scroll_);
+// Reads: the two fractions Tk's scroll command passes. Changes: the scroll bar's
+// view, and whether it is shown.
+void GraphsPage::list_view(const tk::Args& args) {
+    chrome_.tk().call(list_scroll_, "set", args.obj(0), args.obj(1));
+    list_side_->show(args.number(0) > 0.0 || args.number(1) < 1.0);
 }
 
 void GraphsPage::keep_selection_in_view() {

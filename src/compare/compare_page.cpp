@@ -123,12 +123,16 @@ void ComparePage::build_table(const std::string& frame) {
     t.call("pack", tree_, "-fill", "x");
     // Shown beside and under the table only while it has rows or columns it
     // cannot show.
-    scroll_ = t.text("ttk::scrollbar", child(frame, "scroll"), "-orient", "vertical", "-command",
-                     std::vector<std::string>{tree_, "yview"});
-    xscroll_ = t.text("ttk::scrollbar", child(frame, "xscroll"), "-orient", "horizontal",
-                      "-command", std::vector<std::string>{tree_, "xview"});
-    t.call(tree_, "configure", "-yscrollcommand", std::vector<std::string>{scroll_, "set"},
-           "-xscrollcommand", std::vector<std::string>{xscroll_, "set"});
+    const std::string scroll =
+        t.text("ttk::scrollbar", child(frame, "scroll"), "-orient", "vertical", "-command",
+               std::vector<std::string>{tree_, "yview"});
+    const std::string xscroll =
+        t.text("ttk::scrollbar", child(frame, "xscroll"), "-orient", "horizontal", "-command",
+               std::vector<std::string>{tree_, "xview"});
+    t.call(tree_, "configure", "-yscrollcommand", std::vector<std::string>{scroll, "set"},
+           "-xscrollcommand", std::vector<std::string>{xscroll, "set"});
+    scroll_.emplace(t, tree_, scroll, tk::SideScrollbar::Edge::right);
+    xscroll_.emplace(t, tree_, xscroll, tk::SideScrollbar::Edge::bottom);
     tree_table_ = std::make_unique<TreeTable>(t, tree_);
     for (const auto& column : COLUMNS) {
         const std::string id = column.id;
@@ -270,28 +274,10 @@ void ComparePage::fit_rows() {
     int total = least_name_;
     for (std::size_t c = 1; c < COLUMNS.size(); ++c) total += widths_[c];
     const int width = tk_.to_int(tk_.call("winfo", "width", tree_));
-    show_scrollbars(hidden, total + TREE_FRAME > width);
+    // Each bar stands just outside the table, in room its packing leaves for it.
+    scroll_->show(hidden);
+    xscroll_->show(total + TREE_FRAME > width);
     if (width > 1) fit_names(width);
-}
-
-// Each bar stands just outside the table, in room its packing leaves for it.
-void ComparePage::show_scrollbars(bool vertical, bool horizontal) {
-    if (vertical == scroll_shown_ && horizontal == xscroll_shown_) return;
-    scroll_shown_ = vertical;
-    xscroll_shown_ = horizontal;
-    const int width = vertical ? tk_.to_int(tk_.call("winfo", "reqwidth", scroll_)) : 0;
-    const int height = horizontal ? tk_.to_int(tk_.call("winfo", "reqheight", xscroll_)) : 0;
-    tk_.call("pack", "configure", tree_, "-padx",
-             std::vector<std::string>{"0", std::to_string(width)}, "-pady",
-             std::vector<std::string>{"0", std::to_string(height)});
-    if (vertical)
-        tk_.call("place", scroll_, "-in", tree_, "-relx", 1, "-relheight", 1, "-anchor", "nw");
-    else
-        tk_.call("place", "forget", scroll_);
-    if (horizontal)
-        tk_.call("place", xscroll_, "-in", tree_, "-rely", 1, "-relwidth", 1, "-anchor", "nw");
-    else
-        tk_.call("place", "forget", xscroll_);
 }
 
 analysis_core::ConditionArgs ComparePage::animal_args(const std::string& code) {

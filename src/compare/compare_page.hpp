@@ -18,6 +18,7 @@
 #include "compare/table.hpp"
 #include "tk/callback.hpp"
 #include "tk/photo.hpp"
+#include "tk/scrollbar.hpp"
 #include "view/mask.hpp"
 #include "window/window.hpp"
 
@@ -116,7 +117,6 @@ class ComparePage {
     /// As many table rows as leave the panel room for silhouettes, at most the
     /// table's own 11, with a scroll bar while rows or columns are hidden.
     void fit_rows();
-    void show_scrollbars(bool vertical, bool horizontal);
     /// The names shortened to what the name column has at the table's `width`.
     void fit_names(int width);
     /// The panel's margins for the canvas font and the names of `items`.
@@ -153,11 +153,10 @@ class ComparePage {
     std::array<int, COLUMNS.size()> widths_{};
     int least_name_ = 0;  // the name column never narrower: its heading's width
     int name_room_ = -1;  // the room the names were last shortened to; -1 whole
-    bool scroll_shown_ = false;
-    bool xscroll_shown_ = false;
     std::string frame_;
-    std::string scroll_;
-    std::string xscroll_;
+    // Beside and under the table.
+    std::optional<tk::SideScrollbar> scroll_;
+    std::optional<tk::SideScrollbar> xscroll_;
 
     std::string tree_;
     std::string canvas_;
