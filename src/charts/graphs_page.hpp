@@ -15,13 +15,10 @@
 #include "charts/chart_cache.hpp"
 #include "charts/chart_image/chart_request.hpp"
 #include "tk/callback.hpp"
+#include "tk/handlers.hpp"
 #include "tk/photo.hpp"
 #include "tk/scrollbar.hpp"
 #include "window/window.hpp"
-
-namespace tk {
-class FlowRow;
-}
 
 namespace charts {
 
@@ -116,9 +113,7 @@ class GraphsPage {
     ChartDraw draw_;
 
     std::string list_, list_scroll_, canvas_, save_, plot_, message_;
-    tk::Command save_cmd_, retry_cmd_, list_view_cmd_;
-    tk::Binding list_select_, configure_, list_configure_, message_configure_;
-    std::unique_ptr<tk::FlowRow> top_row_;
+    tk::Handlers handlers_;
     std::optional<tk::SideScrollbar> list_side_;
     tk::After resize_;
 

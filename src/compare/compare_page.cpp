@@ -36,14 +36,10 @@ ComparePage::ComparePage(const window::Window& window)
       chrome_(window.chrome),
       tk_(chrome_.tk()),
       masks_(recalc_.core()),
-      job_(chrome_.tk()) {}
+      job_(chrome_.tk()),
+      handlers_(chrome_.tk()) {}
 
 ComparePage::~ComparePage() = default;
-
-std::string ComparePage::command(std::function<void()> handler) {
-    commands_.emplace_back(tk_, std::move(handler), "compare");
-    return commands_.back().name();
-}
 
 void ComparePage::build_compare(const std::string& frame) {
     build_top_row(frame);
@@ -52,7 +48,7 @@ void ComparePage::build_compare(const std::string& frame) {
     build_edit_row(frame);
     build_panel(frame);
     frame_ = frame;
-    bindings_.emplace_back(tk_, frame, "<Configure>", [this] { fit_rows(); });
+    handlers_.bind(frame, "<Configure>", [this] { fit_rows(); });
 }
 
 void ComparePage::build_top_row(const std::string& frame) {
@@ -61,7 +57,7 @@ void ComparePage::build_top_row(const std::string& frame) {
     // The top and edit rows wrap their groups when the window is too narrow for them.
     const std::string top = t.text("ttk::frame", child(frame, "top"));
     t.call("pack", top, "-fill", "x");
-    auto& top_row = *rows_.emplace_back(std::make_unique<tk::FlowRow>(t, top));
+    auto& top_row = handlers_.flow(top);
     top_row.add({{t.text("ttk::label", child(top, "title"), "-text", "Comparison", "-style",
                          "Heading.TLabel")}});
     top_row.add({{inputs_.combo(top, "compare_mode", {ALL_ANIMALS, CAPTURED}, 20), 8, 8}});
@@ -69,9 +65,9 @@ void ComparePage::build_top_row(const std::string& frame) {
                  {inputs_.combo(top, "coeff", {COMMON, INDIVIDUAL}, 12), 5, 5}});
     const std::string export_button =
         t.text("ttk::button", child(top, "export"), "-text", "Export CSV", "-command",
-               command([this] { export_compare(); }));
+               handlers_.command([this] { export_compare(); }));
     top_row.add({{t.text("ttk::button", child(top, "clear"), "-text", "Clear captures", "-command",
-                         command([this] { clear_captures(); })),
+                         handlers_.command([this] { clear_captures(); })),
                   5, 5}},
                 true);
     top_row.add({{export_button}}, true);
@@ -92,25 +88,9 @@ void ComparePage::build_reference_row(const std::string& frame) {
                "Select table rows to show common-scale silhouettes. Click headings to sort.",
                "-style", "Muted.TLabel");
     t.call("pack", hint, "-side", "left", "-padx", 5, "-fill", "x", "-expand", 1);
-    wrap_in_room(hint);
-}
-
-// The hint wraps in the room the row leaves it, so a narrow window or a large
-// text size never cuts it. Unlike tk::wrap_at_own_width, the wrap length is
-// narrowed until the label asks for no more than that room.
-void ComparePage::wrap_in_room(const std::string& label) {
-    bindings_.emplace_back(tk_, label, "<Configure>", [this, label, wrapped_at = 0]() mutable {
-        const int room = tk_.to_int(tk_.call("winfo", "width", label));
-        if (room <= 1 || room == wrapped_at) return;
-        wrapped_at = room;
-        // Tk may let a wrapped line run a pixel or two past the wrap length.
-        for (int wrap = room; wrap > 1;) {
-            tk_.call(label, "configure", "-wraplength", wrap);
-            const int over = tk_.to_int(tk_.call("winfo", "reqwidth", label)) - room;
-            if (over <= 0) break;
-            wrap -= over;
-        }
-    });
+    // The hint wraps in the room the row leaves it, so a narrow window or a large
+    // text size never cuts it.
+    handlers_.keep(tk::wrap_at_own_width(t, hint, {.within_width = true}));
 }
 
 void ComparePage::build_table(const std::string& frame) {
@@ -137,11 +117,11 @@ void ComparePage::build_table(const std::string& frame) {
     for (const auto& column : COLUMNS) {
         const std::string id = column.id;
         t.call(tree_, "heading", id, "-text", column.heading, "-command",
-               command([this, id] { sort(id); }));
+               handlers_.command([this, id] { sort(id); }));
         t.call(tree_, "column", id, "-width", column.width, "-anchor", column.west ? "w" : "e",
                "-stretch", column.stretch);
     }
-    bindings_.emplace_back(t, tree_, "<<TreeviewSelect>>", [this] { selection(); });
+    handlers_.bind(tree_, "<<TreeviewSelect>>", [this] { selection(); });
 }
 
 void ComparePage::build_edit_row(const std::string& frame) {
@@ -149,7 +129,7 @@ void ComparePage::build_edit_row(const std::string& frame) {
     auto& t = tk_;
     const std::string edit = t.text("ttk::frame", child(frame, "edit"));
     t.call("pack", edit, "-fill", "x", "-pady", 6);
-    auto& edit_row = *rows_.emplace_back(std::make_unique<tk::FlowRow>(t, edit));
+    auto& edit_row = handlers_.flow(edit);
     edit_row.add({{t.text("ttk::label", child(edit, "label"), "-text", "Edit selected animal:")}});
     const std::pair<const char*, const char*> fields[] = {
         {"Scale", "edit_scale"}, {"Cd", "edit_cd"}, {"Low", "edit_low"}, {"High", "edit_high"}};
@@ -160,10 +140,10 @@ void ComparePage::build_edit_row(const std::string& frame) {
              {t.text("ttk::entry", child(edit, name), "-textvariable", inputs_.var_name(name),
                      "-width", 6)}});
     edit_row.add({{t.text("ttk::button", child(edit, "apply"), "-text", "Apply", "-command",
-                          command([this] { apply_override(); })),
+                          handlers_.command([this] { apply_override(); })),
                    7, 7}});
     edit_row.add({{t.text("ttk::button", child(edit, "clear"), "-text", "Clear overrides",
-                          "-command", command([this] { clear_overrides(); }))}});
+                          "-command", handlers_.command([this] { clear_overrides(); }))}});
 }
 
 void ComparePage::build_panel(const std::string& frame) {
@@ -177,7 +157,7 @@ void ComparePage::build_panel(const std::string& frame) {
            "-anchor", "w");
     canvas_ = t.text("canvas", child(frame, "panel"), "-highlightthickness", 0, "-height", 240);
     t.call("pack", canvas_, "-fill", "both", "-expand", 1);
-    bindings_.emplace_back(t, canvas_, "<Configure>", [this] {
+    handlers_.bind(canvas_, "<Configure>", [this] {
         fit_rows();
         queue_compare_draw();
     });

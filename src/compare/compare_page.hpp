@@ -4,7 +4,6 @@
 // export. Owned by App; talks to the window through the `window::Window` parts.
 
 #include <array>
-#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -17,14 +16,11 @@
 #include "compare/rows.hpp"
 #include "compare/table.hpp"
 #include "tk/callback.hpp"
+#include "tk/handlers.hpp"
 #include "tk/photo.hpp"
 #include "tk/scrollbar.hpp"
 #include "view/mask.hpp"
 #include "window/window.hpp"
-
-namespace tk {
-class FlowRow;
-}
 
 namespace compare {
 
@@ -100,8 +96,6 @@ class ComparePage {
     // The parts of build_compare, top to bottom.
     void build_top_row(const std::string& frame);
     void build_reference_row(const std::string& frame);
-    /// Keeps `label` wrapped within the width it is given.
-    void wrap_in_room(const std::string& label);
     void build_table(const std::string& frame);
     void build_edit_row(const std::string& frame);
     /// The note under the edit row and the silhouette canvas.
@@ -122,7 +116,6 @@ class ComparePage {
     /// The panel's margins for the canvas font and the names of `items`.
     PanelMargins margins(int width, const std::vector<PanelItem>& items);
     void draw_item(const PanelDraw& draw);
-    std::string command(std::function<void()> handler);
 
     window::Inputs& inputs_;
     window::Recalc& recalc_;
@@ -160,9 +153,7 @@ class ComparePage {
 
     std::string tree_;
     std::string canvas_;
-    std::deque<tk::Command> commands_;
-    std::vector<tk::Binding> bindings_;
-    std::vector<std::unique_ptr<tk::FlowRow>> rows_;
+    tk::Handlers handlers_;
 };
 
 }  // namespace compare
