@@ -26,13 +26,6 @@ constexpr const char* LIST_NOTE =
     "Bands are sensitivity ranges,\n"
     "not confidence intervals.";
 
-// A fraction of the list that Tk's scroll command reports, read with the point
-// as separator whatever the locale.
-double scroll_fraction(const std::string& text) {
-    if (const auto value = analysis_core::decimal(text)) return *value;
-    throw analysis_core::ValueError("Not a scroll fraction: " + text);
-}
-
 }  // namespace
 
 GraphsPage::GraphsPage(const window::Window& window, ChartSources sources)
@@ -40,33 +33,32 @@ GraphsPage::GraphsPage(const window::Window& window, ChartSources sources)
       recalc_(window.recalc),
       chrome_(window.chrome),
       sources_(std::move(sources)),
+      handlers_(chrome_.tk()),
       resize_(chrome_.tk()) {}
 
 GraphsPage::~GraphsPage() = default;
 
 void GraphsPage::build_graphs(const std::string& frame) {
     tk::Interp& tk = chrome_.tk();
-    save_cmd_ = tk::Command(tk, std::function<void()>([this] { save_graph(); }), "graph_save");
-    retry_cmd_ = tk::Command(tk, std::function<void()>([this] { retry_graph(); }), "graph_retry");
-
     const std::string top = tk::child(frame, "top");
     tk.call("ttk::frame", top);
     tk.call("pack", top, "-fill", "x");
     // The row wraps its groups when the window is too narrow for them.
-    top_row_ = std::make_unique<tk::FlowRow>(tk, top);
+    tk::FlowRow& top_row = handlers_.flow(top);
     const std::string heading = tk::child(top, "heading");
     tk.call("ttk::label", heading, "-text", "Graph", "-style", "Heading.TLabel");
-    top_row_->add({{heading}});
+    top_row.add({{heading}});
     const std::vector<std::string> kinds(chart_image::CHART_NAMES.begin(),
                                          chart_image::CHART_NAMES.end());
-    top_row_->add({{inputs_.combo(top, "graph", kinds, 25), 6, 6}});
+    top_row.add({{inputs_.combo(top, "graph", kinds, 25), 6, 6}});
     save_ = tk::child(top, "save");
-    tk.call("ttk::button", save_, "-text", "Save chart PNG", "-command", save_cmd_.name(), "-state",
-            "disabled");
+    tk.call("ttk::button", save_, "-text", "Save chart PNG", "-command",
+            handlers_.command([this] { save_graph(); }), "-state", "disabled");
     const std::string retry = tk::child(top, "retry");
-    tk.call("ttk::button", retry, "-text", "Retry chart", "-command", retry_cmd_.name());
-    top_row_->add({{retry, 5, 5}}, true);
-    top_row_->add({{save_}}, true);
+    tk.call("ttk::button", retry, "-text", "Retry chart", "-command",
+            handlers_.command([this] { retry_graph(); }));
+    top_row.add({{retry, 5, 5}}, true);
+    top_row.add({{save_}}, true);
 
     const std::string body = tk::child(frame, "body");
     tk.call("ttk::frame", body);
@@ -87,20 +79,17 @@ void GraphsPage::build_graphs(const std::string& frame) {
     list_scroll_ = tk::child(column, "scroll");
     tk.call("ttk::scrollbar", list_scroll_, "-orient", "vertical", "-command",
             std::vector<std::string>{list_, "yview"});
-    list_view_cmd_ = tk::Command(
-        tk, tk::Handler([this](const tk::Args& args) { list_view(args.str(0), args.str(1)); }),
-        "graph_list_view");
-    tk.call(list_, "configure", "-yscrollcommand", list_view_cmd_.name());
-    list_configure_ = tk::Binding(tk, list_, "<Configure>",
-                                  std::function<void()>([this] { keep_selection_in_view(); }));
+    list_side_.emplace(tk, list_, list_scroll_, tk::SideScrollbar::Edge::right);
+    tk.call(list_, "configure", "-yscrollcommand",
+            handlers_.command_with_args([this](const tk::Args& args) { list_view(args); }));
+    handlers_.bind(list_, "<Configure>", [this] { keep_selection_in_view(); });
     const auto& models = recalc_.core().models();
     for (const auto& entry : models) tk.call(list_, "insert", "end", entry.id());
     // The first and the tenth animal; a shorter register starts with the first alone.
     for (std::size_t row : {std::size_t{0}, std::size_t{9}}) {
         if (row < models.size()) tk.call(list_, "selection", "set", row);
     }
-    list_select_ = tk::Binding(tk, list_, "<<ListboxSelect>>",
-                               std::function<void()>([this] { recalc_.schedule(); }));
+    handlers_.bind(list_, "<<ListboxSelect>>", [this] { recalc_.schedule(); });
     const std::string note = tk::child(column, "note");
     tk.call("ttk::label", note, "-style", "Muted.TLabel", "-justify", "left", "-text", LIST_NOTE);
     // Packed at the bottom before the list, so a short page shortens the list, not the note.
@@ -115,27 +104,18 @@ void GraphsPage::build_graphs(const std::string& frame) {
     tk.call("ttk::label", message_, "-style", "Muted.TLabel", "-text", START_MESSAGE);
     tk.call("pack", message_, "-side", "top", "-fill", "x");
     // The message wraps in the plot area's width rather than running past it.
-    message_configure_ = tk::wrap_at_own_width(tk, message_);
+    handlers_.keep(tk::wrap_at_own_width(tk, message_));
     canvas_ = tk::child(plot_, "canvas");
     tk.call("canvas", canvas_, "-highlightthickness", 0);
     tk.call("pack", canvas_, "-fill", "both", "-expand", 1);
-    configure_ = tk::Binding(tk, canvas_, "<Configure>",
-                             std::function<void()>([this] { graph_configured(); }));
+    handlers_.bind(canvas_, "<Configure>", [this] { graph_configured(); });
 }
 
-void GraphsPage::list_view(const std::string& first, const std::string& last) {
-    tk::Interp& tk = chrome_.tk();
-    tk.call(list_scroll_, "set", first, last);
-    const bool hidden = scroll_fraction(first) > 0.0 || scroll_fraction(last) < 1.0;
-    if (hidden == list_scroll_shown_) return;
-    list_scroll_shown_ = hidden;
-    const int width = hidden ? tk.to_int(tk.call("winfo", "reqwidth", list_scroll_)) : 0;
-    tk.call("pack", "configure", list_, "-padx",
-            std::vector<std::string>{"0", std::to_string(width)});
-    if (hidden)
-        tk.call("place", list_scroll_, "-in", list_, "-relx", 1, "-relheight", 1, "-anchor", "nw");
-    else
-        tk.call("place", "forget", list_scroll_);
+// Reads: the two fractions Tk's scroll command passes. Changes: the scroll bar's
+// view, and whether it is shown.
+void GraphsPage::list_view(const tk::Args& args) {
+    chrome_.tk().call(list_scroll_, "set", args.obj(0), args.obj(1));
+    list_side_->show(args.number(0) > 0.0 || args.number(1) < 1.0);
 }
 
 void GraphsPage::keep_selection_in_view() {

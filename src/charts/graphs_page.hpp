@@ -15,12 +15,10 @@
 #include "charts/chart_cache.hpp"
 #include "charts/chart_image/chart_request.hpp"
 #include "tk/callback.hpp"
+#include "tk/handlers.hpp"
 #include "tk/photo.hpp"
+#include "tk/scrollbar.hpp"
 #include "window/window.hpp"
-
-namespace tk {
-class FlowRow;
-}
 
 namespace charts {
 
@@ -98,9 +96,9 @@ class GraphsPage {
 
   private:
     bool on_show();
-    /// The list's view moved (`first` and `last` fractions): the scroll bar follows,
-    /// shown only while rows are hidden.
-    void list_view(const std::string& first, const std::string& last);
+    /// The list's view moved (its first and last fractions in `args`): the scroll
+    /// bar follows, shown only while rows are hidden.
+    void list_view(const tk::Args& args);
     /// The list changed size: a selected row stays in view.
     void keep_selection_in_view();
     std::vector<std::string> chosen_codes();
@@ -115,10 +113,8 @@ class GraphsPage {
     ChartDraw draw_;
 
     std::string list_, list_scroll_, canvas_, save_, plot_, message_;
-    tk::Command save_cmd_, retry_cmd_, list_view_cmd_;
-    tk::Binding list_select_, configure_, list_configure_, message_configure_;
-    std::unique_ptr<tk::FlowRow> top_row_;
-    bool list_scroll_shown_ = false;
+    tk::Handlers handlers_;
+    std::optional<tk::SideScrollbar> list_side_;
     tk::After resize_;
 
     std::optional<std::string> requested_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <string_view>
 
 #include "analysis_core/errors.hpp"
 #include "compare/capture.hpp"
@@ -12,6 +13,7 @@
 #include "compare/tree_table.hpp"
 #include "tk/flow.hpp"
 #include "tk/path.hpp"
+#include "tk/text_fit.hpp"
 
 namespace compare {
 
@@ -34,14 +36,10 @@ ComparePage::ComparePage(const window::Window& window)
       chrome_(window.chrome),
       tk_(chrome_.tk()),
       masks_(recalc_.core()),
-      job_(chrome_.tk()) {}
+      job_(chrome_.tk()),
+      handlers_(chrome_.tk()) {}
 
 ComparePage::~ComparePage() = default;
-
-std::string ComparePage::command(std::function<void()> handler) {
-    commands_.emplace_back(tk_, std::move(handler), "compare");
-    return commands_.back().name();
-}
 
 void ComparePage::build_compare(const std::string& frame) {
     build_top_row(frame);
@@ -50,7 +48,7 @@ void ComparePage::build_compare(const std::string& frame) {
     build_edit_row(frame);
     build_panel(frame);
     frame_ = frame;
-    bindings_.emplace_back(tk_, frame, "<Configure>", [this] { fit_rows(); });
+    handlers_.bind(frame, "<Configure>", [this] { fit_rows(); });
 }
 
 void ComparePage::build_top_row(const std::string& frame) {
@@ -59,7 +57,7 @@ void ComparePage::build_top_row(const std::string& frame) {
     // The top and edit rows wrap their groups when the window is too narrow for them.
     const std::string top = t.text("ttk::frame", child(frame, "top"));
     t.call("pack", top, "-fill", "x");
-    auto& top_row = *rows_.emplace_back(std::make_unique<tk::FlowRow>(t, top));
+    auto& top_row = handlers_.flow(top);
     top_row.add({{t.text("ttk::label", child(top, "title"), "-text", "Comparison", "-style",
                          "Heading.TLabel")}});
     top_row.add({{inputs_.combo(top, "compare_mode", {ALL_ANIMALS, CAPTURED}, 20), 8, 8}});
@@ -67,9 +65,9 @@ void ComparePage::build_top_row(const std::string& frame) {
                  {inputs_.combo(top, "coeff", {COMMON, INDIVIDUAL}, 12), 5, 5}});
     const std::string export_button =
         t.text("ttk::button", child(top, "export"), "-text", "Export CSV", "-command",
-               command([this] { export_compare(); }));
+               handlers_.command([this] { export_compare(); }));
     top_row.add({{t.text("ttk::button", child(top, "clear"), "-text", "Clear captures", "-command",
-                         command([this] { clear_captures(); })),
+                         handlers_.command([this] { clear_captures(); })),
                   5, 5}},
                 true);
     top_row.add({{export_button}}, true);
@@ -90,25 +88,9 @@ void ComparePage::build_reference_row(const std::string& frame) {
                "Select table rows to show common-scale silhouettes. Click headings to sort.",
                "-style", "Muted.TLabel");
     t.call("pack", hint, "-side", "left", "-padx", 5, "-fill", "x", "-expand", 1);
-    wrap_in_room(hint);
-}
-
-// The hint wraps in the room the row leaves it, so a narrow window or a large
-// text size never cuts it. Unlike tk::wrap_at_own_width, the wrap length is
-// narrowed until the label asks for no more than that room.
-void ComparePage::wrap_in_room(const std::string& label) {
-    bindings_.emplace_back(tk_, label, "<Configure>", [this, label, wrapped_at = 0]() mutable {
-        const int room = tk_.to_int(tk_.call("winfo", "width", label));
-        if (room <= 1 || room == wrapped_at) return;
-        wrapped_at = room;
-        // Tk may let a wrapped line run a pixel or two past the wrap length.
-        for (int wrap = room; wrap > 1;) {
-            tk_.call(label, "configure", "-wraplength", wrap);
-            const int over = tk_.to_int(tk_.call("winfo", "reqwidth", label)) - room;
-            if (over <= 0) break;
-            wrap -= over;
-        }
-    });
+    // The hint wraps in the room the row leaves it, so a narrow window or a large
+    // text size never cuts it.
+    handlers_.keep(tk::wrap_at_own_width(t, hint, {.within_width = true}));
 }
 
 void ComparePage::build_table(const std::string& frame) {
@@ -121,21 +103,25 @@ void ComparePage::build_table(const std::string& frame) {
     t.call("pack", tree_, "-fill", "x");
     // Shown beside and under the table only while it has rows or columns it
     // cannot show.
-    scroll_ = t.text("ttk::scrollbar", child(frame, "scroll"), "-orient", "vertical", "-command",
-                     std::vector<std::string>{tree_, "yview"});
-    xscroll_ = t.text("ttk::scrollbar", child(frame, "xscroll"), "-orient", "horizontal",
-                      "-command", std::vector<std::string>{tree_, "xview"});
-    t.call(tree_, "configure", "-yscrollcommand", std::vector<std::string>{scroll_, "set"},
-           "-xscrollcommand", std::vector<std::string>{xscroll_, "set"});
+    const std::string scroll =
+        t.text("ttk::scrollbar", child(frame, "scroll"), "-orient", "vertical", "-command",
+               std::vector<std::string>{tree_, "yview"});
+    const std::string xscroll =
+        t.text("ttk::scrollbar", child(frame, "xscroll"), "-orient", "horizontal", "-command",
+               std::vector<std::string>{tree_, "xview"});
+    t.call(tree_, "configure", "-yscrollcommand", std::vector<std::string>{scroll, "set"},
+           "-xscrollcommand", std::vector<std::string>{xscroll, "set"});
+    scroll_.emplace(t, tree_, scroll, tk::SideScrollbar::Edge::right);
+    xscroll_.emplace(t, tree_, xscroll, tk::SideScrollbar::Edge::bottom);
     tree_table_ = std::make_unique<TreeTable>(t, tree_);
     for (const auto& column : COLUMNS) {
         const std::string id = column.id;
         t.call(tree_, "heading", id, "-text", column.heading, "-command",
-               command([this, id] { sort(id); }));
+               handlers_.command([this, id] { sort(id); }));
         t.call(tree_, "column", id, "-width", column.width, "-anchor", column.west ? "w" : "e",
                "-stretch", column.stretch);
     }
-    bindings_.emplace_back(t, tree_, "<<TreeviewSelect>>", [this] { selection(); });
+    handlers_.bind(tree_, "<<TreeviewSelect>>", [this] { selection(); });
 }
 
 void ComparePage::build_edit_row(const std::string& frame) {
@@ -143,7 +129,7 @@ void ComparePage::build_edit_row(const std::string& frame) {
     auto& t = tk_;
     const std::string edit = t.text("ttk::frame", child(frame, "edit"));
     t.call("pack", edit, "-fill", "x", "-pady", 6);
-    auto& edit_row = *rows_.emplace_back(std::make_unique<tk::FlowRow>(t, edit));
+    auto& edit_row = handlers_.flow(edit);
     edit_row.add({{t.text("ttk::label", child(edit, "label"), "-text", "Edit selected animal:")}});
     const std::pair<const char*, const char*> fields[] = {
         {"Scale", "edit_scale"}, {"Cd", "edit_cd"}, {"Low", "edit_low"}, {"High", "edit_high"}};
@@ -154,10 +140,10 @@ void ComparePage::build_edit_row(const std::string& frame) {
              {t.text("ttk::entry", child(edit, name), "-textvariable", inputs_.var_name(name),
                      "-width", 6)}});
     edit_row.add({{t.text("ttk::button", child(edit, "apply"), "-text", "Apply", "-command",
-                          command([this] { apply_override(); })),
+                          handlers_.command([this] { apply_override(); })),
                    7, 7}});
     edit_row.add({{t.text("ttk::button", child(edit, "clear"), "-text", "Clear overrides",
-                          "-command", command([this] { clear_overrides(); }))}});
+                          "-command", handlers_.command([this] { clear_overrides(); }))}});
 }
 
 void ComparePage::build_panel(const std::string& frame) {
@@ -171,7 +157,7 @@ void ComparePage::build_panel(const std::string& frame) {
            "-anchor", "w");
     canvas_ = t.text("canvas", child(frame, "panel"), "-highlightthickness", 0, "-height", 240);
     t.call("pack", canvas_, "-fill", "both", "-expand", 1);
-    bindings_.emplace_back(t, canvas_, "<Configure>", [this] {
+    handlers_.bind(canvas_, "<Configure>", [this] {
         fit_rows();
         queue_compare_draw();
     });
@@ -238,7 +224,8 @@ void ComparePage::fit_names(int width) {
     }
     const std::string font = style_font(tk_, "Treeview", "TkDefaultFont");
     tree_table_->shorten_first([this, room, font](const std::string& text) {
-        return fit_text(text, room, [&](const std::string& t) { return measure(font, t); });
+        const auto in_font = [&](std::string_view t) { return measure(font, std::string(t)); };
+        return in_font(text) <= room ? text : tk::with_ellipsis(text, room, in_font);
     });
 }
 
@@ -257,7 +244,7 @@ void ComparePage::fit_rows() {
     int fit = std::clamp((page - others - panel) / row, MIN_ROWS, MAX_ROWS);
     // Without room for silhouettes, a short page keeps one row rather than cut
     // the controls under the table and the panel's note that says so.
-    const int note = 2 * line + 10;
+    const int note = panel_note_height(line);
     if ((page - others - panel) / row < MIN_ROWS)
         fit = std::clamp((page - others - note) / row, 1, MIN_ROWS);
     if (fit != rows) tk_.call(tree_, "configure", "-height", fit);
@@ -267,28 +254,10 @@ void ComparePage::fit_rows() {
     int total = least_name_;
     for (std::size_t c = 1; c < COLUMNS.size(); ++c) total += widths_[c];
     const int width = tk_.to_int(tk_.call("winfo", "width", tree_));
-    show_scrollbars(hidden, total + TREE_FRAME > width);
+    // Each bar stands just outside the table, in room its packing leaves for it.
+    scroll_->show(hidden);
+    xscroll_->show(total + TREE_FRAME > width);
     if (width > 1) fit_names(width);
-}
-
-// Each bar stands just outside the table, in room its packing leaves for it.
-void ComparePage::show_scrollbars(bool vertical, bool horizontal) {
-    if (vertical == scroll_shown_ && horizontal == xscroll_shown_) return;
-    scroll_shown_ = vertical;
-    xscroll_shown_ = horizontal;
-    const int width = vertical ? tk_.to_int(tk_.call("winfo", "reqwidth", scroll_)) : 0;
-    const int height = horizontal ? tk_.to_int(tk_.call("winfo", "reqheight", xscroll_)) : 0;
-    tk_.call("pack", "configure", tree_, "-padx",
-             std::vector<std::string>{"0", std::to_string(width)}, "-pady",
-             std::vector<std::string>{"0", std::to_string(height)});
-    if (vertical)
-        tk_.call("place", scroll_, "-in", tree_, "-relx", 1, "-relheight", 1, "-anchor", "nw");
-    else
-        tk_.call("place", "forget", scroll_);
-    if (horizontal)
-        tk_.call("place", xscroll_, "-in", tree_, "-rely", 1, "-relwidth", 1, "-anchor", "nw");
-    else
-        tk_.call("place", "forget", xscroll_);
 }
 
 analysis_core::ConditionArgs ComparePage::animal_args(const std::string& code) {

@@ -4,7 +4,6 @@
 // export. Owned by App; talks to the window through the `window::Window` parts.
 
 #include <array>
-#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -17,13 +16,11 @@
 #include "compare/rows.hpp"
 #include "compare/table.hpp"
 #include "tk/callback.hpp"
+#include "tk/handlers.hpp"
 #include "tk/photo.hpp"
+#include "tk/scrollbar.hpp"
 #include "view/mask.hpp"
 #include "window/window.hpp"
-
-namespace tk {
-class FlowRow;
-}
 
 namespace compare {
 
@@ -99,8 +96,6 @@ class ComparePage {
     // The parts of build_compare, top to bottom.
     void build_top_row(const std::string& frame);
     void build_reference_row(const std::string& frame);
-    /// Keeps `label` wrapped within the width it is given.
-    void wrap_in_room(const std::string& label);
     void build_table(const std::string& frame);
     void build_edit_row(const std::string& frame);
     /// The note under the edit row and the silhouette canvas.
@@ -116,13 +111,11 @@ class ComparePage {
     /// As many table rows as leave the panel room for silhouettes, at most the
     /// table's own 11, with a scroll bar while rows or columns are hidden.
     void fit_rows();
-    void show_scrollbars(bool vertical, bool horizontal);
     /// The names shortened to what the name column has at the table's `width`.
     void fit_names(int width);
     /// The panel's margins for the canvas font and the names of `items`.
     PanelMargins margins(int width, const std::vector<PanelItem>& items);
     void draw_item(const PanelDraw& draw);
-    std::string command(std::function<void()> handler);
 
     window::Inputs& inputs_;
     window::Recalc& recalc_;
@@ -153,17 +146,14 @@ class ComparePage {
     std::array<int, COLUMNS.size()> widths_{};
     int least_name_ = 0;  // the name column never narrower: its heading's width
     int name_room_ = -1;  // the room the names were last shortened to; -1 whole
-    bool scroll_shown_ = false;
-    bool xscroll_shown_ = false;
     std::string frame_;
-    std::string scroll_;
-    std::string xscroll_;
+    // Beside and under the table.
+    std::optional<tk::SideScrollbar> scroll_;
+    std::optional<tk::SideScrollbar> xscroll_;
 
     std::string tree_;
     std::string canvas_;
-    std::deque<tk::Command> commands_;
-    std::vector<tk::Binding> bindings_;
-    std::vector<std::unique_ptr<tk::FlowRow>> rows_;
+    tk::Handlers handlers_;
 };
 
 }  // namespace compare

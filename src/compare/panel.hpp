@@ -53,6 +53,12 @@ int wrapped_lines(const std::string& text, int width,
 inline int panel_min_height(const PanelMargins& m, int silhouette) {
     return m.top + m.bottom + silhouette;
 }
+/// The least canvas height that shows a drawing too low for silhouettes whole:
+/// the header, and under it the note that says so (at 8 + `line`, one line high),
+/// with a little room below.
+inline int panel_note_height(int line) {
+    return 2 * line + 10;
+}
 
 /// What one drawing shows; a drawing with an equal key is skipped.
 struct PanelKey {

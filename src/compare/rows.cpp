@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <cmath>
-#include <cstdlib>
 #include <string_view>
 
 #include "analysis_core/errors.hpp"

@@ -16,27 +16,6 @@ std::array<int, COLUMNS.size()> column_widths(const std::vector<std::vector<std:
     return widths;
 }
 
-std::string fit_text(const std::string& text, int room, const Measure& measure) {
-    if (measure(text) <= room) return text;
-    static const std::string ELLIPSIS = "\u2026";
-    // The ends of whole UTF-8 characters; the longest start that fits is found by halving.
-    std::vector<std::size_t> ends;
-    for (std::size_t i = 1; i < text.size(); ++i)
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ends.push_back(i);
-    std::size_t low = 0, high = ends.size();  // ends[0, low) fit; ends[high, ...) do not
-    while (low < high) {
-        const std::size_t mid = (low + high) / 2;
-        if (measure(text.substr(0, ends[mid]) + ELLIPSIS) <= room)
-            low = mid + 1;
-        else
-            high = mid;
-    }
-    if (low == 0) return ELLIPSIS;
-    std::string start = text.substr(0, ends[low - 1]);
-    while (!start.empty() && start.back() == ' ') start.pop_back();
-    return start + ELLIPSIS;
-}
-
 const Row* CompareTable::row(const std::string& id) const {
     auto found = rows_.find(id);
     return found == rows_.end() ? nullptr : &comparison_[found->second];

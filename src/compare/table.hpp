@@ -47,10 +47,6 @@ using Measure = std::function<int(const std::string&)>;
 std::array<int, COLUMNS.size()> column_widths(const std::vector<std::vector<std::string>>& rows,
                                               const Measure& heading, const Measure& cell);
 
-/// `text` whole when it measures at most `room` px, else its longest start (whole
-/// characters) that fits with "…" after it, or "…" alone.
-std::string fit_text(const std::string& text, int room, const Measure& measure);
-
 /// What the table was last filled from, and the sort directions of its columns.
 class CompareTable {
   public:

@@ -95,7 +95,8 @@ class Breaker {
     bool open_ = false;
 };
 
-// The longest start of `line` that, with the ellipsis after it, fits `room`.
+}  // namespace
+
 std::string with_ellipsis(const std::string& line, int room, const Measure& measure) {
     std::vector<std::size_t> cuts{0};
     for (std::size_t cut : cut_points(line)) cuts.push_back(cut);
@@ -112,8 +113,6 @@ std::string with_ellipsis(const std::string& line, int room, const Measure& meas
     while (!kept.empty() && kept.back() == ' ') kept.pop_back();
     return kept + std::string(ELLIPSIS);
 }
-
-}  // namespace
 
 std::string FittedText::joined() const {
     std::string out;
@@ -172,14 +171,38 @@ FittedText fit_text(Interp& tk, const std::string& font, std::string_view text, 
     });
 }
 
-// Reads: the label's width. Changes: its -wraplength, only when the width moved.
-Binding wrap_at_own_width(Interp& tk, const std::string& label) {
-    return Binding(
-        tk, label, "<Configure>", std::function<void()>([&tk, label] {
-            const int room = tk.to_int(tk.call("winfo", "width", label));
-            if (room > 1 && tk.text(label, "cget", "-wraplength") != std::to_string(room))
+namespace {
+
+// Sets `label`'s wrap length to `room`, then narrows it by what the label still
+// asks for past the room, until it asks for no more.
+void wrap_within(Interp& tk, const std::string& label, int room) {
+    for (int wrap = room; wrap > 1;) {
+        tk.call(label, "configure", "-wraplength", wrap);
+        const int over = tk.to_int(tk.call("winfo", "reqwidth", label)) - room;
+        if (over <= 0) break;
+        wrap -= over;
+    }
+}
+
+}  // namespace
+
+// Reads: the label's width (and, within the width, its requested width).
+// Changes: its -wraplength, only when the width moved.
+Binding wrap_at_own_width(Interp& tk, const std::string& label, WrapOptions options) {
+    std::function<void()> rewrap = [&tk, label, options, wrapped_at = 0]() mutable {
+        const int room = tk.to_int(tk.call("winfo", "width", label));
+        if (room <= 1) return;
+        if (!options.within_width) {
+            if (tk.text(label, "cget", "-wraplength") != std::to_string(room))
                 tk.call(label, "configure", "-wraplength", room);
-        }));
+            return;
+        }
+        // The wrap length may end below the width, so the width it was made for is kept.
+        if (room == wrapped_at) return;
+        wrapped_at = room;
+        wrap_within(tk, label, room);
+    };
+    return Binding(tk, label, "<Configure>", std::move(rewrap));
 }
 
 FittedLabel::FittedLabel(Interp& tk, std::string path, Options options, int room)

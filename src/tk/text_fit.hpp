@@ -32,6 +32,10 @@ using Measure = std::function<int(std::string_view)>;
 /// "…" when some are left out.
 FittedText fit_text(std::string_view text, int room, int most, bool glue, const Measure& measure);
 
+/// The longest start of `line` (whole characters, no blanks at its end) that
+/// fits `room` with "…" after it, and the "…"; "…" alone when no start fits.
+std::string with_ellipsis(const std::string& line, int room, const Measure& measure);
+
 /// The font `label` draws its text in: its -font, else its style's, else
 /// TkDefaultFont.
 std::string label_font(Interp& tk, const std::string& label);
@@ -40,9 +44,16 @@ std::string label_font(Interp& tk, const std::string& label);
 FittedText fit_text(Interp& tk, const std::string& font, std::string_view text, int room, int most,
                     bool glue);
 
+/// How `wrap_at_own_width` wraps.
+struct WrapOptions {
+    /// The wrap length is narrowed until the label asks for no more than its
+    /// width, as Tk may let a wrapped line run a pixel or two past the wrap length.
+    bool within_width = false;
+};
+
 /// Keeps `label`'s wrap length at its own width, so it wraps in whatever room
 /// the layout gives it; the binding lasts as long as the returned handle.
-Binding wrap_at_own_width(Interp& tk, const std::string& label);
+Binding wrap_at_own_width(Interp& tk, const std::string& label, WrapOptions options = {});
 
 /// A label that shows a text in the room it is given, in the label's font.
 class FittedLabel {

@@ -245,34 +245,3 @@ TEST(ColumnWidths, TheWidestHeadingOrCellWithItsPaddingNeverBelowTheColumnsOwn) 
 }
 
 }  // namespace
-
-namespace {
-
-// Every character measures 10 px, whatever its bytes.
-int ten_per_character(const std::string& text) {
-    int characters = 0;
-    for (const unsigned char c : text)
-        if ((c & 0xC0) != 0x80) ++characters;
-    return 10 * characters;
-}
-
-TEST(FitTextTest, WholeOrShortenedWithAnEllipsis) {
-    const struct {
-        const char* text;
-        int room;
-        const char* shown;
-    } cases[] = {
-        {"Alpha cow", 90, "Alpha cow"},    // exactly fits
-        {"Alpha cow", 89, "Alpha c…"},     // one pixel short
-        {"Alpha cow", 70, "Alpha…"},       // the blank before the cut goes
-        {"Gämse im Ödland", 50, "Gäms…"},  // whole characters only
-        {"Alpha cow", 10, "…"},            // room for the ellipsis alone
-        {"Alpha cow", 0, "…"},             // no room at all
-        {"", 0, ""},                       // nothing to shorten
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(compare::fit_text(c.text, c.room, ten_per_character), c.shown)
-            << c.text << " in " << c.room;
-}
-
-}  // namespace

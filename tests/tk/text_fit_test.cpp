@@ -75,4 +75,27 @@ TEST(FitText, JoinedByLineFeeds) {
     EXPECT_EQ((tk::FittedText{{"a", "", "b"}, false}).joined(), "a\n\nb");
 }
 
+// What the Compare page's name column shows in `room`.
+std::string whole_or_shortened(const std::string& text, int room) {
+    return width(text) <= room ? text : tk::with_ellipsis(text, room, width);
+}
+
+TEST(FitTextTest, WholeOrShortenedWithAnEllipsis) {
+    const struct {
+        const char* text;
+        int room;
+        const char* shown;
+    } cases[] = {
+        {"Alpha cow", 90, "Alpha cow"},    // exactly fits
+        {"Alpha cow", 89, "Alpha c…"},     // one pixel short
+        {"Alpha cow", 70, "Alpha…"},       // the blank before the cut goes
+        {"Gämse im Ödland", 50, "Gäms…"},  // whole characters only
+        {"Alpha cow", 10, "…"},            // room for the ellipsis alone
+        {"Alpha cow", 0, "…"},             // no room at all
+        {"", 0, ""},                       // nothing to shorten
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(whole_or_shortened(c.text, c.room), c.shown) << c.text << " in " << c.room;
+}
+
 }  // namespace
